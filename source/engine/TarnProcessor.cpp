@@ -1,0 +1,109 @@
+#include "engine/TarnProcessor.h"
+
+TarnProcessor::TarnProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "QTARN", createLayout())
+{
+    for (auto& slot : historyRing)
+        slot.store (0.0f);
+
+    // Second-order coefficient objects from the start, so the audio thread only ever updates
+    // them in place and the filters never resize their state while processing.
+    for (auto* filter : { &lowCut[0], &lowCut[1], &highCut[0], &highCut[1] })
+    {
+        filter->coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        filter->reset();
+    }
+
+    typeParam = apvts.getRawParameterValue ("type");
+    predelayParam = apvts.getRawParameterValue ("predelay");
+    decayParam = apvts.getRawParameterValue ("decay");
+    sizeParam = apvts.getRawParameterValue ("size");
+    earlyParam = apvts.getRawParameterValue ("early");
+    lowcutParam = apvts.getRawParameterValue ("lowcut");
+    highcutParam = apvts.getRawParameterValue ("highcut");
+    modParam = apvts.getRawParameterValue ("mod");
+    widthParam = apvts.getRawParameterValue ("width");
+    mixParam = apvts.getRawParameterValue ("mix");
+
+    loadMachineSettings();
+}
+
+TarnProcessor::~TarnProcessor() = default;
+
+const juce::String TarnProcessor::getName() const { return "Q-TARN"; }
+double TarnProcessor::getTailLengthSeconds() const { return 20.0; }
+bool TarnProcessor::acceptsMidi() const { return false; }
+bool TarnProcessor::producesMidi() const { return false; }
+bool TarnProcessor::isMidiEffect() const { return false; }
+bool TarnProcessor::hasEditor() const { return true; }
+int TarnProcessor::getNumPrograms() { return 1; }
+int TarnProcessor::getCurrentProgram() { return 0; }
+void TarnProcessor::setCurrentProgram (int) {}
+const juce::String TarnProcessor::getProgramName (int) { return {}; }
+void TarnProcessor::changeProgramName (int, const juce::String&) {}
+void TarnProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* TarnProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void TarnProcessor::prepareToPlay (double newSampleRate, int)
+{
+    const auto sr = newSampleRate;
+    sampleRate = sr;
+
+    for (auto& line : preLines)
+        line.resize (std::max (4, (int) (0.26 * sr) + 8));
+
+    static constexpr float channelSpread[2] { 1.0f, 1.07f };
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        for (size_t stage = 0; stage < 4; ++stage)
+        {
+            const auto ms = diffuserMs[stage];
+            auto& ap = diffusers[ch][stage];
+            ap.buffer.assign ((size_t) std::max (4, (int) (sr * 1.6 * ms / 1000.0) + 8), 0.0f);
+            ap.writeIndex = 0;
+            // The spread is applied in single precision, the rest in double.
+            ap.delay = (float) (int) ((double) (channelSpread[ch] * ms) * 0.001 * sr);
+        }
+    }
+
+    for (auto& line : erLines)
+        line.resize (std::max (4, (int) (0.104 * sr) + 8));
+
+    for (size_t b = 0; b < 8; ++b)
+    {
+        tank[b].resize (std::max (4, (int) (sr * 2.7 * tankMs[b] / 1000.0) + 64));
+        dampState[b] = 0.0f;
+        lfoPhase[b] = (float) b * 0.785f;
+    }
+
+    for (auto* filter : { &lowCut[0], &lowCut[1], &highCut[0], &highCut[1] })
+        filter->reset();
+
+    lastLowCut = lastHighCut = -1.0f;
+    gateEnv = 0.0f;
+    gateGain = 1.0f;
+    gateHold = 0;
+
+    mixSmoothed.reset (sr, 0.03);
+    mixSmoothed.setCurrentAndTargetValue (mixParam->load() / 100.0f);
+    predelaySmoothed.reset (sr, 0.1);
+    predelaySmoothed.setCurrentAndTargetValue (predelayParam->load() * 0.001f * (float) sr);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The per-machine settings file, shared by every instance on this computer.
+    Creates its folder when missing; the file itself is left alone. */
+juce::File settingsFile();
+
+/** Q-TARN's audio processor: a stereo reverb built from a pre-delay, ten early-reflection
+    taps, four allpass diffusers per channel and an eight-line modulated, damped feedback
+    delay network with a Householder mix, blended with the dry signal by an equal-power law. */
+class TarnProcessor : public juce::AudioProcessor
+{
+public:
+    /** Circular delay line with linear-interpolated fractional reads. */
+    struct Line
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+
+        void resize (int size);
+        void write (float x) noexcept;
+        /** Reads d samples behind the current write index (d >= 0). */
+        float read (float d) const noexcept;
+        /** The read rule shared with the allpass: linear interpolation toward the newer sample. */
+        static float readBehind (const std::vector<float>& buffer, int writeIndex, float d) noexcept;
+    };
+
+    /** Schroeder allpass on its own circular buffer. */
+    struct Allpass
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+        float delay = 100.0f;
+        float coeff = 0.6f;
+
+        float process (float x) noexcept;
+    };
+
+    /** Voicing record of one reverb type. */
+    struct Spec
+    {
+        float lengthScale;
+        float diffusion;
+        float damping;
+        float earlyLevel;
+        float earlySpread;
+        float modScale;
+        bool gated;
+    };
+
+    /** Everything the network needs that depends only on the parameters, derived once per block. */
+    struct Voicing
+    {
+        float sizeScale = 0;
+        std::array<float, 8> tankLength {}, feedback {}, damping {};
+        float diffusion = 0;
+        float modDepth = 0;
+        float oscStep = 0;
+        std::array<std::array<float, 10>, 2> tapDelay {};
+        float earlyGain = 0, tailGain = 0;
+        float width = 0;
+        bool gated = false;
+        int holdLength = 0;
+        float attackExponent = 0, releaseExponent = 0;
+    };
+
+    static constexpr int numTypes = 6;
+    static constexpr int historySize = 8192;
+    static constexpr std::array<float, 8> tankMs { 29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.1f, 73.3f };
+    static constexpr std::array<float, 4> diffuserMs { 4.77f, 3.59f, 12.73f, 9.31f };
+    static constexpr std::array<float, 10> erMs { 4.3f, 7.9f, 11.7f, 16.1f, 19.3f, 23.9f, 29.1f, 35.3f, 41.9f, 47.3f };
+    static constexpr std::array<float, 10> erGain { 0.9f, 0.75f, 0.7f, 0.6f, 0.52f, 0.45f, 0.38f, 0.3f, 0.24f, 0.18f };
+    static const juce::StringArray typeNames;
+
+    TarnProcessor();
+    ~TarnProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static const Spec& spec (int index);
+    /** Derives the per-block coefficients; erLineSize caps the tap delays. */
+    static Voicing voice (const Spec& s, float sr, float size, float decay, float early,
+                          float mod, float width, int erLineSize) noexcept;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Machine settings: message thread only.
+    float uiScale = 1.0f;
+    bool showTooltips = true;
+
+    // Editor feeds: written by the audio thread, read by the editor's timer.
+    std::atomic<float> inPeakL { 0.0f }, inPeakR { 0.0f }, outPeakL { 0.0f }, outPeakR { 0.0f };
+    std::array<std::atomic<float>, historySize> historyRing;
+    std::atomic<int> historyWrite { 0 };
+
+    double sampleRate = 48000.0;
+
+    std::array<Line, 2> preLines;
+    std::array<std::array<Allpass, 4>, 2> diffusers;
+    std::array<Line, 2> erLines;
+    std::array<Line, 8> tank;
+    std::array<float, 8> dampState {};
+    std::array<float, 8> lfoPhase {};
+    std::array<juce::dsp::IIR::Filter<float>, 2> lowCut, highCut;
+    float lastLowCut = -1.0f, lastHighCut = -1.0f;
+    float gateEnv = 0.0f, gateGain = 1.0f;
+    int gateHold = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed, predelaySmoothed;
+
+    std::atomic<float>* typeParam = nullptr;
+    std::atomic<float>* predelayParam = nullptr;
+    std::atomic<float>* decayParam = nullptr;
+    std::atomic<float>* sizeParam = nullptr;
+    std::atomic<float>* earlyParam = nullptr;
+    std::atomic<float>* lowcutParam = nullptr;
+    std::atomic<float>* highcutParam = nullptr;
+    std::atomic<float>* modParam = nullptr;
+    std::atomic<float>* widthParam = nullptr;
+    std::atomic<float>* mixParam = nullptr;
+
+private:
+    void loadMachineSettings();
+    void designFilters (float lowFreq, float highFreq) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnProcessor)
+};
