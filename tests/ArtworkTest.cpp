@@ -4,6 +4,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace
 {
 struct ArtCase
@@ -24,6 +28,8 @@ constexpr ArtCase artCases[] = {
     { "logo.png", 700, 394, true, false, true, false },
     { "nave.png", 1942, 809, false, true, false, false },
 };
+
+void PrintTo (const ArtCase& c, std::ostream* os) { *os << c.file; }
 
 juce::File resource (const char* name)
 {

@@ -32,6 +32,11 @@ namespace
     // One quantisation shared by the PNG writer and the preview, so both show the same bytes.
     uint8_t quantise (float v, int x, int y, int channel, uint32_t seed)
     {
+        // Ends stay exact: an opaque pixel must stay opaque, a clear one clear.
+        if (v <= 0.0f)
+            return 0;
+        if (v >= 1.0f)
+            return 255;
         const auto s = seed + (uint32_t) channel * 0x9e3779b9u;
         const auto dither = unit (hash (x, y, s)) + unit (hash (x, y, s ^ 0x5bd1e995u)) - 1.0f;
         const auto q = std::floor (clamp01 (v) * 255.0f + 0.5f + dither);

@@ -205,15 +205,15 @@ Canvas paintLogo (int width, int height)
             const auto diffuse = std::max (0.0f, n.x * light.x + n.y * light.y + n.z * light.z);
             const auto spec = std::pow (std::max (0.0f, n.x * halfway.x + n.y * halfway.y + n.z * halfway.z), 24.0f);
             const auto onBevel = 1.0f - smoothstep (0.6f * bevel, bevel, d);
-            const auto albedo = 0.2f + 0.1f * onBevel + 0.05f * hammer;
+            const auto albedo = 0.28f + 0.12f * onBevel + 0.06f * hammer;
             auto v = albedo * (0.15f + 0.85f * diffuse) + (0.35f + 0.6f * onBevel) * spec;
             v *= 0.55f + 0.45f * smoothstep (0.0f, 1.2f, d); // a dark rim separates metal from air
 
-            const auto heat = smoothstep (bevel * 1.1f, bevel + 0.06f * cap, d) * (0.75f + 0.25f * fbm (fx / 40.0f, fy / 40.0f, 2, 503u));
+            const auto heat = smoothstep (bevel * 0.9f, bevel + 0.045f * cap, d) * (0.75f + 0.25f * fbm (fx / 40.0f, fy / 40.0f, 2, 503u));
             const auto core = smoothstep (bevel + 0.03f * cap, bevel + 0.075f * cap, d);
 
             Rgba front;
-            front.r = clamp01 (v + 0.95f * heat + 0.1f * core);
+            front.r = clamp01 (v + 1.0f * heat + 0.15f * core);
             front.g = clamp01 (v * 0.96f + 0.05f * heat + 0.4f * core);
             front.b = clamp01 (v * 1.02f + 0.03f * heat + 0.28f * core);
             front.a = 1.0f;

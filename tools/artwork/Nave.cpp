@@ -164,7 +164,7 @@ namespace
                 const auto dist = length (l);
                 const auto lambert = std::max (0.0f, dot (n, l * (1.0f / dist)));
                 const auto fall = 1.0f / (1.0f + dist * dist * 0.6f);
-                sum = sum + V3 { 1.0f, 0.1f, 0.035f } * (2.6f * lambert * fall);
+                sum = sum + V3 { 1.0f, 0.11f, 0.035f } * (3.2f * lambert * fall);
             }
         }
         return sum;
@@ -257,7 +257,7 @@ namespace
                 const auto toDoor = doorLight - p;
                 const auto dd = length (toDoor);
                 const auto doorLambert = std::max (0.0f, dot (n, toDoor * (1.0f / dd)));
-                const auto doorFall = 60.0f / (1.0f + dd * dd * 0.0035f) / (10.0f + dd);
+                const auto doorFall = 40.0f / (1.0f + dd * dd * 0.005f) / (10.0f + dd);
                 auto light = glowColour * (doorLambert * doorFall) + sconceLight (p, n) + V3 { 0.012f, 0.002f, 0.002f } * ao;
                 light = light * (0.35f + 0.65f * ao);
                 col = albedo * light;
