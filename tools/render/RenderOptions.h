@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** What qtarn-render was asked to do, parsed from its command line. */
+struct RenderOptions
+{
+    juce::File input, output, state;
+    bool impulse = false, quiet = false, help = false;
+    std::vector<std::pair<juce::String, float>> params; // plain values in the order given
+    int block = 512;
+    double tail = 0.0;
+    double rate = 48000.0;
+    int channels = 2;
+    double length = 1.0;
+    int bits = 32;
+    bool bitsGiven = false;
+};
+
+/** Parses argv; on failure returns the one-line reason in error. */
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error);
+
+juce::String renderUsage();
