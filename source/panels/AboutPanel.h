@@ -1,0 +1,39 @@
+#pragma once
+
+#include "panels/OverlayPanel.h"
+
+class TarnProcessor;
+
+namespace tarnui
+{
+/** The page that presents the product: logo, version, description and legal notices. */
+class AboutPanel : public OverlayPanel
+{
+public:
+    /** The processor is not used; the editor builds both of its pages the same way. */
+    explicit AboutPanel (TarnProcessor&);
+    AboutPanel();
+    ~AboutPanel() override = default;
+
+    void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
+
+    /** Where each text of the page goes inside content, top to bottom. */
+    struct Bands
+    {
+        juce::Rectangle<float> logo;
+        juce::Rectangle<int> version;
+        float ruleY = 0;
+        juce::Rectangle<int> description;
+        juce::Rectangle<int> legal;
+    };
+
+    static Bands bandsFor (juce::Rectangle<int> content);
+
+    static const juce::String versionLine;
+    static const juce::String description;
+    static const juce::String legalNotices;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
+};
+} // namespace tarnui

@@ -1,0 +1,100 @@
+#include "panels/SettingsPanel.h"
+
+#include "engine/TarnProcessor.h"
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
+#include <cmath>
+
+namespace tarnui
+{
+namespace
+{
+    // Window sizes in percent; each is also its item's id.
+    static constexpr int windowSizes[] { 75, 90, 100, 115, 130, 150 };
+
+    juce::String percentText (int percent)
+    {
+        return juce::String (percent) + " %";
+    }
+
+    float scaleOf (int percent)
+    {
+        return (float) percent * 0.01f;
+    }
+} // namespace
+
+SettingsPanel::SettingsPanel (TarnProcessor& processorToEdit)
+    : OverlayPanel ("SETTINGS", 520, 290), processor (processorToEdit)
+{
+    addAndMakeVisible (scaleBox);
+    addAndMakeVisible (tooltipsToggle);
+    scaleBox.onChange = [this] { apply(); };
+    tooltipsToggle.onClick = [this] { apply(); };
+
+    refresh();
+}
+
+void SettingsPanel::refresh()
+{
+    const juce::ScopedValueSetter<bool> quiet (refreshing, true);
+
+    scaleBox.clear (juce::dontSendNotification);
+
+    for (auto percent : windowSizes)
+        scaleBox.addItem (percentText (percent), percent);
+
+    // Only a scale read from the settings file can miss the list, e.g. 80 %.
+    const auto current = (int) std::nearbyint (processor.uiScale * 100.0f);
+
+    if (scaleBox.indexOfItemId (current) < 0)
+        scaleBox.addItem (percentText (current), current);
+
+    scaleBox.setSelectedId (current, juce::dontSendNotification);
+    tooltipsToggle.setToggleState (processor.showTooltips, juce::dontSendNotification);
+}
+
+void SettingsPanel::apply()
+{
+    if (refreshing)
+        return;
+
+    if (scaleBox.getSelectedId() > 0)
+        processor.uiScale = scaleOf (scaleBox.getSelectedId());
+
+    processor.showTooltips = tooltipsToggle.getToggleState();
+
+    juce::XmlElement settings ("QTARNSETTINGS");
+    settings.setAttribute ("uiScale", (double) processor.uiScale);
+    settings.setAttribute ("showTooltips", processor.showTooltips ? 1 : 0);
+
+    // Written beside the target and then moved over it, so a failed write leaves the old
+    // file whole; the new values still hold in this instance.
+    settings.writeTo (settingsFile(), {});
+
+    if (onChanged)
+        onChanged();
+}
+
+void SettingsPanel::layoutContent (juce::Rectangle<int> content)
+{
+    auto sizeRow = content.removeFromTop (34);
+    scaleBox.setBounds (sizeRow.removeFromRight (juce::jmin (140, sizeRow.getWidth())));
+    content.removeFromTop (14);
+    tooltipsToggle.setBounds (content.removeFromTop (34));
+}
+
+void SettingsPanel::paintContent (juce::Graphics& g, juce::Rectangle<int> content)
+{
+    g.setColour (suite::text);
+    g.setFont (suite::font (13.5f, false, 0.0f));
+    g.drawText ("Window size", content.withHeight (34), juce::Justification::centredLeft, true);
+
+    g.setColour (suite::faint.brighter (0.4f));
+    g.setFont (suite::font (12.5f, false, 0.0f));
+    g.drawFittedText ("These settings belong to this computer: they are saved outside your DAW project "
+                      "and apply to every instance of Q-TARN.",
+                      content.getX(), content.getY() + 96, content.getWidth(), 60,
+                      juce::Justification::topLeft, 6, 0.0f);
+}
+} // namespace tarnui
