@@ -107,3 +107,8 @@ void TarnProcessor::prepareToPlay (double newSampleRate, int)
     predelaySmoothed.reset (sr, 0.1);
     predelaySmoothed.setCurrentAndTargetValue (predelayParam->load() * 0.001f * (float) sr);
 }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarnProcessor();
+}
