@@ -49,6 +49,9 @@ TEST_F (PlaqueFixture, IndexUnderTheMouseIsClampedToTheCells)
 
     plaque.names.clear();
     EXPECT_EQ (plaque.indexAt (400.0f), 0);
+
+    plaque.setBounds (0, 0, 0, 32);
+    EXPECT_EQ (plaque.indexAt (0.0f), 0);
 }
 
 TEST_F (PlaqueFixture, APressPicksTheCellUnderItOnceAndRepaints)

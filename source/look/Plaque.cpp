@@ -9,6 +9,11 @@ namespace suite
 int Plaque::indexAt (float x) const
 {
     const auto n = juce::jmax (1, names.size());
+
+    // A plaque not laid out yet has no cells to divide by.
+    if (getWidth() <= 0)
+        return 0;
+
     const auto k = (int) (x / ((float) getWidth() / (float) n));
     return k < 0 ? 0 : juce::jmin (n - 1, k);
 }
