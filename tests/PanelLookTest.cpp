@@ -261,7 +261,7 @@ TEST_F (PanelLookFixture, PrimaryPropertyThatConvertsToFalseDrawsAnOrdinaryButto
     button.setBounds (0, 0, 110, 28);
     const auto ordinary = buttonBackground (look, button, true, false);
 
-    for (const juce::var value : { juce::var (false), juce::var (0), juce::var ("no") })
+    for (const auto& value : { juce::var (false), juce::var (0), juce::var ("no") })
     {
         button.getProperties().set ("primary", value);
         EXPECT_TRUE (pixels::sameImage (buttonBackground (look, button, true, false), ordinary)) << value.toString();

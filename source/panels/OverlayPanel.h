@@ -36,14 +36,13 @@ public:
     juce::Rectangle<int> titleRowBounds() const;
 
     std::function<void()> onClose;
+    juce::TextButton closeButton { "CLOSE" };
 
 protected:
     const juce::String title;
+    /** The requested card size; a small panel gets a smaller card. */
     const int width;
     const int height;
-
-public:
-    juce::TextButton closeButton { "CLOSE" };
 
 private:
     void close();

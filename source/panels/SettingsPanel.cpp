@@ -25,7 +25,8 @@ namespace
 } // namespace
 
 SettingsPanel::SettingsPanel (TarnProcessor& processorToEdit)
-    : OverlayPanel ("SETTINGS", 520, 290), processor (processorToEdit)
+    : OverlayPanel ("SETTINGS", 520, 290),
+      processor (processorToEdit)
 {
     addAndMakeVisible (scaleBox);
     addAndMakeVisible (tooltipsToggle);

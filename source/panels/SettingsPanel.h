@@ -24,15 +24,11 @@ public:
     void apply();
 
     std::function<void()> onChanged;
-
-private:
-    TarnProcessor& processor;
-
-public:
     juce::ComboBox scaleBox;
     juce::ToggleButton tooltipsToggle { "Show tooltips" };
 
 private:
+    TarnProcessor& processor;
     bool refreshing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
