@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   libgtest-dev libbenchmark-dev
   imagemagick sox
+  jackd2 jack-tools jack-capture jalv lilv-utils xdotool dragonfly-reverb-lv2 ardour
 )
 
 missing=()
@@ -26,5 +27,7 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Without a terminal to ask, jackd2's realtime-priority question takes its default (no).
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
 fi
