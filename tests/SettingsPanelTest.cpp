@@ -33,10 +33,11 @@ juce::StringArray itemTexts (const juce::ComboBox& box)
 
 const juce::StringArray standardItems { "75 %=75", "90 %=90", "100 %=100", "115 %=115", "130 %=130", "150 %=150" };
 
-/** A fresh machine: no settings file until the page writes one. */
+/** A fresh machine: no settings file until the page writes one, and none left behind. */
 struct FreshMachine
 {
     FreshMachine() { settingsXml().deleteRecursively(); }
+    ~FreshMachine() { settingsXml().deleteRecursively(); }
 };
 
 struct SettingsPage : ::testing::Test, FreshMachine
@@ -155,6 +156,7 @@ TEST_F (SettingsPage, EveryListedPercentageSurvivesTheRoundTrip)
 
 TEST (SettingsPageFromFile, AnUnlistedScaleAddsItsOwnItemUntilTheNextRefresh)
 {
+    const FreshMachine machine;
     writeSettings (R"(<?xml version="1.0" encoding="UTF-8"?><QTARNSETTINGS uiScale="0.8" showTooltips="0"/>)");
     TarnProcessor processor;
     tarnui::SettingsPanel panel (processor);
@@ -178,7 +180,7 @@ TEST (SettingsPageFromFile, AnUnlistedScaleAddsItsOwnItemUntilTheNextRefresh)
 TEST (SettingsPageFromFile, AFailedWriteStillAppliesAndNotifies)
 {
     // A folder where the file should be makes every write fail.
-    settingsXml().deleteRecursively();
+    const FreshMachine machine;
     ASSERT_TRUE (settingsXml().getChildFile ("keep").create());
 
     TarnProcessor processor;
@@ -193,8 +195,6 @@ TEST (SettingsPageFromFile, AFailedWriteStillAppliesAndNotifies)
     EXPECT_TRUE (settingsXml().isDirectory());
     EXPECT_TRUE (settingsXml().getChildFile ("keep").existsAsFile());
     EXPECT_EQ (testing_support::settingsFolder().getNumberOfChildFiles (juce::File::findFiles), 0); // no temporary left behind
-
-    settingsXml().deleteRecursively();
 }
 
 TEST_F (SettingsPage, PaintsTheLabelAndTheExplanation)
