@@ -1,0 +1,327 @@
+// The cost of the reverb engine per stereo sample, always beside a peer measured in the same
+// run on the same buffer: JUCE's classic juce::dsp::Reverb (room size 0.8) and, when the Debian
+// package dragonfly-reverb-lv2 is installed, Dragonfly Hall Reverb hosted through JUCE's LV2
+// support. Engines are interleaved slice by slice so a busy machine slows both alike.
+#include "engine/TarnProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int sliceSamples = 4096;
+constexpr int inputSeconds = 2;
+
+juce::AudioBuffer<float> noiseInput (double sampleRate)
+{
+    juce::Random random (7);
+    juce::AudioBuffer<float> b (2, (int) sampleRate * inputSeconds);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    return b;
+}
+
+/** Feeds successive slices of one input to an engine in fixed blocks, timing only the engine. */
+class Feeder
+{
+public:
+    Feeder (const juce::AudioBuffer<float>& sourceToUse, int blockSizeToUse)
+        : source (sourceToUse), blockSize (blockSizeToUse), slice (2, sliceLength (blockSizeToUse))
+    {
+    }
+
+    static int sliceLength (int blockSize) { return std::max (1, sliceSamples / blockSize) * blockSize; }
+
+    /** Runs one slice through process (an AudioBuffer<float>& of one block) and returns its nanoseconds. */
+    template <typename Process>
+    double run (Process&& process)
+    {
+        const auto n = slice.getNumSamples();
+        if (position + n > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            slice.copyFrom (ch, 0, source, ch, position, n);
+        position += n;
+
+        const auto start = Clock::now();
+        for (int offset = 0; offset < n; offset += blockSize)
+        {
+            juce::AudioBuffer<float> block (slice.getArrayOfWritePointers(), 2, offset, blockSize);
+            process (block);
+        }
+        const auto elapsed = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+        benchmark::DoNotOptimize (slice.getReadPointer (0)[n - 1]);
+        samples += n;
+        return elapsed;
+    }
+
+    double samples = 0;
+
+private:
+    const juce::AudioBuffer<float>& source;
+    int blockSize;
+    juce::AudioBuffer<float> slice;
+    int position = 0;
+};
+
+std::unique_ptr<TarnProcessor> makeTarn (double sampleRate, int blockSize, int type)
+{
+    auto p = std::make_unique<TarnProcessor>();
+    p->typeParam->store ((float) type);
+    p->prepareToPlay (sampleRate, blockSize);
+    return p;
+}
+
+/** JUCE's classic Freeverb-style reverb as a plug-in would use it. */
+struct ClassicReverb
+{
+    ClassicReverb (double sampleRate, int blockSize)
+    {
+        juce::dsp::Reverb::Parameters params;
+        params.roomSize = 0.8f;
+        reverb.setParameters (params);
+        reverb.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    }
+
+    void process (juce::AudioBuffer<float>& block)
+    {
+        juce::dsp::AudioBlock<float> audio (block);
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
+    juce::dsp::Reverb reverb;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> loadDragonflyHall (double sampleRate, int blockSize, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    auto* lv2 = new juce::LV2PluginFormat();
+    formats.addFormat (lv2);
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2->findAllTypesForFile (found, "https://github.com/michaelwillis/dragonfly-reverb");
+    if (found.isEmpty())
+    {
+        error = "Dragonfly Hall Reverb not found (apt-get install dragonfly-reverb-lv2)";
+        return nullptr;
+    }
+
+    auto plugin = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    if (plugin != nullptr)
+    {
+        plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+    return plugin;
+}
+
+void setPerSample (benchmark::State& state, const char* name, double nanoseconds, double samples)
+{
+    state.counters[name] = benchmark::Counter (nanoseconds / samples);
+}
+
+//==============================================================================
+// Our engine at its default settings for one type, beside juce::dsp::Reverb.
+void engineVersusClassic (benchmark::State& state)
+{
+    const auto type = (int) state.range (0);
+    const auto sampleRate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+    const auto input = noiseInput (sampleRate);
+
+    auto tarn = makeTarn (sampleRate, blockSize, type);
+    ClassicReverb classic (sampleRate, blockSize);
+    Feeder tarnFeed (input, blockSize), classicFeed (input, blockSize);
+    juce::MidiBuffer midi;
+    double tarnNs = 0, classicNs = 0;
+
+    for (auto _ : state)
+    {
+        const auto ns = tarnFeed.run ([&] (auto& block) { tarn->processBlock (block, midi); });
+        classicNs += classicFeed.run ([&] (auto& block) { classic.process (block); });
+        tarnNs += ns;
+        state.SetIterationTime (ns * 1e-9);
+    }
+
+    state.SetLabel (TarnProcessor::typeNames[type].toStdString());
+    setPerSample (state, "ns/sample", tarnNs, tarnFeed.samples);
+    setPerSample (state, "juce_ns/sample", classicNs, classicFeed.samples);
+    state.counters["vs_juce"] = tarnNs / classicNs;
+}
+
+void engineArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "type", "rate", "block" });
+    for (int type = 0; type < TarnProcessor::numTypes; ++type)
+        b->Args ({ type, 48000, 512 });
+    for (int type = 0; type < TarnProcessor::numTypes; ++type)
+        for (const auto& [rate, block] : { std::pair { 44100, 512 }, { 96000, 512 }, { 48000, 32 } })
+            b->Args ({ type, rate, block });
+}
+
+BENCHMARK (engineVersusClassic)->Apply (engineArguments)->UseManualTime()->MinTime (0.5);
+
+//==============================================================================
+// Dragonfly Hall Reverb (default settings) beside the classic reverb and our default type.
+void dragonflyHall (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const auto input = noiseInput (sampleRate);
+
+    juce::String error;
+    auto dragonfly = loadDragonflyHall (sampleRate, blockSize, error);
+    if (dragonfly == nullptr)
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+
+    TarnProcessor defaults;
+    defaults.prepareToPlay (sampleRate, blockSize);
+    ClassicReverb classic (sampleRate, blockSize);
+    Feeder dragonflyFeed (input, blockSize), classicFeed (input, blockSize), tarnFeed (input, blockSize);
+    juce::MidiBuffer midi;
+    double dragonflyNs = 0, classicNs = 0, tarnNs = 0;
+
+    for (auto _ : state)
+    {
+        const auto ns = dragonflyFeed.run ([&] (auto& block) { dragonfly->processBlock (block, midi); });
+        classicNs += classicFeed.run ([&] (auto& block) { classic.process (block); });
+        tarnNs += tarnFeed.run ([&] (auto& block) { defaults.processBlock (block, midi); });
+        dragonflyNs += ns;
+        state.SetIterationTime (ns * 1e-9);
+    }
+
+    dragonfly->releaseResources();
+    setPerSample (state, "ns/sample", dragonflyNs, dragonflyFeed.samples);
+    setPerSample (state, "juce_ns/sample", classicNs, classicFeed.samples);
+    setPerSample (state, "tarn_ns/sample", tarnNs, tarnFeed.samples);
+    state.counters["vs_juce"] = dragonflyNs / classicNs;
+    state.counters["tarn_vs_dragonfly"] = tarnNs / dragonflyNs;
+}
+
+BENCHMARK (dragonflyHall)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 512 })
+    ->Args ({ 44100, 512 })
+    ->Args ({ 96000, 512 })
+    ->Args ({ 48000, 32 })
+    ->UseManualTime()
+    ->MinTime (0.5);
+
+//==============================================================================
+// 1000 consecutive 512-sample blocks at 48 kHz, timed one by one, while a cut frequency, the
+// type and the size change every hundred blocks: the slowest block against the median one.
+void blockBursts (benchmark::State& state)
+{
+    constexpr int blockSize = 512, numBlocks = 1000;
+    const auto input = noiseInput (48000.0);
+    auto tarn = makeTarn (48000.0, blockSize, 1);
+    Feeder feed (input, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    std::vector<double> blockNs (numBlocks), worstToMedian, changeToMedian;
+
+    for (auto _ : state)
+    {
+        double total = 0, worstChange = 0;
+        for (int j = 0; j < numBlocks; ++j)
+        {
+            const auto phase = j % 100;
+            if (phase == 10)
+                tarn->lowcutParam->store (20.0f + 980.0f * random.nextFloat());
+            if (phase == 40)
+                tarn->highcutParam->store (1000.0f + 19000.0f * random.nextFloat());
+            if (phase == 60)
+                tarn->typeParam->store ((float) ((j / 100) % TarnProcessor::numTypes));
+            if (phase == 80)
+                tarn->sizeParam->store (100.0f * random.nextFloat());
+
+            // One block per slice call would copy a whole slice; time the block alone instead.
+            juce::AudioBuffer<float> block (2, blockSize);
+            const auto offset = (j * blockSize) % (input.getNumSamples() - blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, offset, blockSize);
+
+            const auto start = Clock::now();
+            tarn->processBlock (block, midi);
+            blockNs[(size_t) j] = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+            total += blockNs[(size_t) j];
+            if (phase == 10 || phase == 40 || phase == 60 || phase == 80)
+                worstChange = std::max (worstChange, blockNs[(size_t) j]);
+        }
+
+        auto sorted = blockNs;
+        std::nth_element (sorted.begin(), sorted.begin() + numBlocks / 2, sorted.end());
+        const auto median = sorted[numBlocks / 2];
+        worstToMedian.push_back (*std::max_element (blockNs.begin(), blockNs.end()) / median);
+        changeToMedian.push_back (worstChange / median);
+        state.SetIterationTime (total * 1e-9);
+    }
+
+    const auto medianOf = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["worst/median"] = medianOf (worstToMedian);
+    state.counters["best_run_worst/median"] = *std::min_element (worstToMedian.begin(), worstToMedian.end());
+    state.counters["change/median"] = medianOf (changeToMedian);
+}
+
+BENCHMARK (blockBursts)->UseManualTime()->Iterations (20);
+
+//==============================================================================
+// A tail ringing out into silence (down through the denormal range) against noise in, both at
+// default settings, interleaved; 60 seconds of audio in all.
+void silenceVersusNoise (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = noiseInput (sampleRate);
+    juce::AudioBuffer<float> silence (2, input.getNumSamples());
+    silence.clear();
+
+    auto noisy = makeTarn (sampleRate, blockSize, 1);
+    auto ringing = makeTarn (sampleRate, blockSize, 1);
+    juce::MidiBuffer midi;
+    {
+        auto burst = input;
+        ringing->processBlock (burst, midi);
+    }
+
+    Feeder noiseFeed (input, blockSize), silenceFeed (silence, blockSize);
+    double noiseNs = 0, silenceNs = 0, lateSilenceNs = 0, lateNoiseNs = 0;
+    int iteration = 0;
+
+    for (auto _ : state)
+    {
+        const auto n = noiseFeed.run ([&] (auto& block) { noisy->processBlock (block, midi); });
+        const auto s = silenceFeed.run ([&] (auto& block) { ringing->processBlock (block, midi); });
+        noiseNs += n;
+        silenceNs += s;
+        if (++iteration > (int) state.max_iterations / 2)
+        {
+            lateNoiseNs += n;
+            lateSilenceNs += s;
+        }
+        state.SetIterationTime (s * 1e-9);
+    }
+
+    state.counters["silence/noise"] = silenceNs / noiseNs;
+    state.counters["late_silence/noise"] = lateSilenceNs / lateNoiseNs;
+}
+
+// 4096 samples per iteration: 700 iterations is about 60 seconds of audio at 48 kHz.
+BENCHMARK (silenceVersusNoise)->UseManualTime()->Iterations (700);
+} // namespace
