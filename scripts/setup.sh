@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   libgtest-dev libbenchmark-dev
   imagemagick sox
+  clang-14 libclang-rt-14-dev
   jackd2 jack-tools jack-capture jalv lilv-utils xdotool dragonfly-reverb-lv2 ardour
 )
 
