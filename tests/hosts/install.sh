@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The install rules, into a staging folder: the user layout that `cmake --install` uses by
+# default and the system layout under a prefix. Nothing is installed for real.
+# Usage: install.sh BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+
+build=$1
+prefix=$(grep '^CMAKE_INSTALL_PREFIX:' "$build/CMakeCache.txt" | cut -d= -f2-)
+layout=$(grep '^QTARN_INSTALL_LAYOUT:' "$build/CMakeCache.txt" | cut -d= -f2-)
+
+DESTDIR="$work/stage" cmake --install "$build" >"$work/install.log" 2>&1 \
+    || { cat "$work/install.log" >&2; fail "cmake --install fails"; }
+root="$work/stage$prefix"
+
+case "$layout" in
+    user) bin=.local/bin lv2=.lv2 vst3=.vst3 share=.local/share ;;
+    system) bin=bin lv2=lib/lv2 vst3=lib/vst3 share=share ;;
+    *) fail "unknown install layout '$layout'" ;;
+esac
+
+check() { [[ -e "$root/$1" ]] || fail "cmake --install does not put $1 under $prefix ($layout layout)"; }
+for format in Standalone LV2 VST3; do
+    grep -q "^QTARN_FORMATS:.*$format" "$build/CMakeCache.txt" || continue
+    case "$format" in
+        Standalone)
+            check "$bin/Q-TARN"
+            [[ -x "$root/$bin/Q-TARN" ]] || fail "the installed app is not executable"
+            entry="$root/$share/applications/q-tarn.desktop"
+            check "$share/applications/q-tarn.desktop"
+            grep -qx "Exec=$prefix/$bin/Q-TARN" "$entry" || fail "the desktop entry does not start $prefix/$bin/Q-TARN"
+            grep -qx "Name=Q-TARN" "$entry" || fail "the desktop entry is not named Q-TARN"
+            grep -qx "Icon=q-tarn" "$entry" || fail "the desktop entry names no q-tarn icon"
+            check "$share/icons/hicolor/256x256/apps/q-tarn.png"
+            [[ "$(identify -format '%wx%h' "$root/$share/icons/hicolor/256x256/apps/q-tarn.png")" == 256x256 ]] \
+                || fail "the icon is not 256 x 256"
+            ;;
+        LV2)
+            check "$lv2/Q-TARN.lv2/manifest.ttl"
+            check "$lv2/Q-TARN.lv2/libQ-TARN.so"
+            grep -q "<$QTARN_LV2_URI>" "$root/$lv2/Q-TARN.lv2/manifest.ttl" \
+                || fail "the installed manifest does not name $QTARN_LV2_URI"
+            ;;
+        VST3)
+            check "$vst3/Q-TARN.vst3/Contents/x86_64-linux/Q-TARN.so"
+            ;;
+    esac
+done
+
+# An explicit prefix given at install time moves everything under it.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install-prefix.log" 2>&1 \
+    || { cat "$work/install-prefix.log" >&2; fail "cmake --install --prefix fails"; }
+grep -rqx "Exec=$work/prefix/$bin/Q-TARN" "$work/prefix/$share/applications" \
+    || fail "with --prefix the desktop entry does not follow the prefix"
+log "passed ($layout layout, prefix $prefix)"

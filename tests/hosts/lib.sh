@@ -1,0 +1,124 @@
+# Shared by the host scripts: a private HOME and JACK server per test, processes that are
+# always stopped, and failure messages that say what broke.
+# shellcheck shell=bash
+set -euo pipefail
+
+test_name=$(basename "$0" .sh)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qtarn-host-XXXXXX")
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export JACK_DEFAULT_SERVER="qtarn-test-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+started=()
+
+log() { printf '%s: %s\n' "$test_name" "$*"; }
+
+fail()
+{
+    printf 'FAIL %s: %s\n' "$test_name" "$*" >&2
+    exit 1
+}
+
+# Starts a command in the background with its output in a log; the clean-up stops it.
+# Its pid is in $! afterwards.
+spawn()
+{
+    local out=$1
+    shift
+    "$@" >"$out" 2>&1 &
+    started+=($!)
+}
+
+# Stops the given pids: interrupt (jalv listens only to that), terminate, then kill, each
+# signal given three seconds.
+stop_pids()
+{
+    local pid signal
+    for pid in "$@"; do
+        for signal in INT TERM KILL; do
+            kill -"$signal" "$pid" 2>/dev/null || break
+            for _ in $(seq 30); do
+                kill -0 "$pid" 2>/dev/null || break 2
+                sleep 0.1
+            done
+        done
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+stop_started()
+{
+    local i
+    # Newest first, so clients leave before the servers they talk to.
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        stop_pids "${started[i]}"
+    done
+    started=()
+}
+
+cleanup()
+{
+    local status=$?
+    stop_started
+    if ((status != 0)); then
+        # Keep the evidence next to the other artefacts, then remove the rest.
+        local keep="${QTARN_ARTEFACTS:-$work}/$test_name-failed"
+        rm -rf "$keep"
+        mkdir -p "$keep"
+        find "$work" -maxdepth 2 -type f \( -name '*.log' -o -name '*.wav' -o -name '*.png' -o -name '*.lua' \) \
+            -exec cp {} "$keep/" \; 2>/dev/null || true
+        printf 'logs and recordings kept in %s\n' "$keep" >&2
+    fi
+    rm -rf "$work"
+    # A killed JACK server leaves its named shared-memory files behind.
+    rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+require()
+{
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup.sh installs it)"
+    done
+}
+
+# Polls a command until it succeeds or the seconds run out.
+wait_for()
+{
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "timed out after ${seconds}s waiting for $what"
+        sleep 0.2
+    done
+}
+
+has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
+
+# A private dummy-backend JACK server. Synchronous mode makes the server wait for every
+# client in each cycle, so a loaded machine slows the run down instead of dropping audio.
+start_jack()
+{
+    require jackd jack_lsp
+    spawn "$work/jackd.log" jackd --no-realtime -S -t 10000 -d dummy -r 48000 -p 512
+    wait_for 20 "the JACK server $JACK_DEFAULT_SERVER" jack_lsp
+}
+
+# Runs a step up to three times: a real-time server on a busy machine may need settling.
+retry()
+{
+    local attempt
+    for attempt in 1 2 3; do
+        if "$@"; then
+            return 0
+        fi
+        log "attempt $attempt failed: $*"
+        sleep 1
+    done
+    return 1
+}
