@@ -147,5 +147,11 @@ private:
     void loadMachineSettings();
     void designFilters (float lowFreq, float highFreq) noexcept;
 
+    // The engine runs the four cut filters itself, in one pass with the rest of the output
+    // stage, on these two state words per filter (low left, high left, low right, high right);
+    // lowCut and highCut hold their coefficients. Cleared by the first block after
+    // prepareToPlay, which is the only thing that sets lastLowCut to -1.
+    std::array<std::array<float, 2>, 4> cutState {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnProcessor)
 };

@@ -1,6 +1,381 @@
+#include "engine/ModulationSine.h"
 #include "engine/TarnProcessor.h"
 
 #include <cmath>
+#include <cstring>
+
+/** The tank's eight lines side by side: two SSE registers on the baseline build, one AVX
+    register where the processor has it. */
+using Lanes = float __attribute__ ((vector_size (32)));
+using IntLanes = int __attribute__ ((vector_size (32)));
+
+// Everything taking or returning lanes is inlined into each instruction-set variant, so no
+// vector crosses a call boundary whose convention would differ between them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <>
+struct SineLanes<Lanes>
+{
+    forcedinline static IntLanes truncate (Lanes x) noexcept { return __builtin_convertvector (x, IntLanes); }
+    forcedinline static Lanes widen (IntLanes k) noexcept { return __builtin_convertvector (k, Lanes); }
+};
+
+namespace
+{
+// The front end (pre-delay, early reflections, diffusers) feeds nothing back, so it runs one
+// stage at a time over chunks of up to this many samples, in loops that vectorise; only the
+// tank, the gate and the filters go sample by sample.
+constexpr int maxChunk = 64;
+
+forcedinline void writeRun (std::vector<float>& ring, int& writeIndex, const float* src, int n) noexcept
+{
+    const auto size = (int) ring.size();
+    const auto first = std::min (n, size - writeIndex);
+    std::memcpy (ring.data() + writeIndex, src, sizeof (float) * (size_t) first);
+    std::memcpy (ring.data(), src + first, sizeof (float) * (size_t) (n - first));
+    writeIndex += n;
+    if (writeIndex >= size)
+        writeIndex -= size;
+}
+
+forcedinline void readRun (const std::vector<float>& ring, int start, float* dst, int n) noexcept
+{
+    const auto size = (int) ring.size();
+    const auto first = std::min (n, size - start);
+    std::memcpy (dst, ring.data() + start, sizeof (float) * (size_t) first);
+    std::memcpy (dst + first, ring.data(), sizeof (float) * (size_t) (n - first));
+}
+
+/** Reads of a line whose chunk has already been written: sample i reads delaysAt (i)[0] behind
+    the write index it had just after its own write, with Line::read's float arithmetic exactly
+    (the rounding of the position is part of the sound). delaysAt (i) gives the delays of samples
+    i to i + 7. Accumulate adds gain × the read to out. */
+template <bool accumulate, typename DelaysAt>
+forcedinline void readBehindRun (const std::vector<float>& ring, int firstWrite, DelaysAt delaysAt, float gain,
+                                 float* out, int n) noexcept
+{
+    const auto size = (int) ring.size();
+    const IntLanes none {}, sizes = none + size, afterOwnWrite { 1, 2, 3, 4, 5, 6, 7, 8 };
+    const Lanes zero {}, sizesF = zero + (float) size;
+    alignas (32) int index[maxChunk];
+    alignas (32) float frac[maxChunk];
+
+    for (int i = 0; i < n; i += 8)
+    {
+        auto w = (firstWrite + i) + afterOwnWrite;
+        w = w >= sizes ? w - sizes : w;
+        const auto p0 = __builtin_convertvector (w, Lanes) - delaysAt (i);
+        const auto p = p0 < zero ? p0 + sizesF : p0;
+        const auto j = __builtin_convertvector (p, IntLanes);
+        const auto f = p - __builtin_convertvector (j, Lanes);
+        std::memcpy (index + i, &j, sizeof (j));
+        std::memcpy (frac + i, &f, sizeof (f));
+    }
+
+    const auto first = index[0];
+    int straight = first + n < size ? 1 : 0;
+    for (int i = 1; i < n; ++i)
+        straight &= index[i] == first + i ? 1 : 0;
+
+    const auto* data = ring.data();
+
+    if (straight != 0)
+    {
+        const auto* a = data + first;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = a[i] + (a[i + 1] - a[i]) * frac[i];
+            out[i] = accumulate ? out[i] + gain * v : v;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            auto j = index[i];
+            j = j >= size ? j - size : j;
+            const auto k = j + 1 >= size ? 0 : j + 1;
+            const auto v = data[j] + (data[k] - data[j]) * frac[i];
+            out[i] = accumulate ? out[i] + gain * v : v;
+        }
+    }
+}
+
+/** One allpass over a chunk no longer than its delay, so every read precedes every write. */
+forcedinline void allpassRun (TarnProcessor::Allpass& ap, float* x, int n) noexcept
+{
+    const auto size = (int) ap.buffer.size();
+    const auto delay = (int) ap.delay;
+    auto start = ap.writeIndex - delay;
+    start = start < 0 ? start + size : start;
+
+    alignas (32) float d[maxChunk], v[maxChunk];
+    readRun (ap.buffer, start, d, n);
+
+    const auto g = ap.coeff;
+    for (int i = 0; i < n; ++i)
+    {
+        v[i] = x[i] + g * d[i];
+        x[i] = d[i] - g * v[i];
+    }
+
+    writeRun (ap.buffer, ap.writeIndex, v, n);
+}
+
+/** Everything one block needs, gathered once so the per-sample code touches only this. */
+struct BlockPlan
+{
+    TarnProcessor& p;
+    const TarnProcessor::Voicing& v;
+    float* left;
+    float* right;
+    bool stereoOut;
+
+    std::array<float*, 8> tankData {};
+    std::array<int, 8> tankSize {}, tankWrite {};
+    std::array<float, 8> tankSizeF {}, maxDelay {}, step {}, phase {}, damp {};
+
+    std::array<const float*, 4> cut {}; // low left, high left, low right, high right
+    std::array<std::array<float, 2>, 4> cutState {};
+
+    float attack = 0, release = 0;
+    float dryGain = 1, wetGain = 0;
+    bool mixRamping = false;
+    int historyPos = 0;
+};
+
+forcedinline float biquad (const float* c, std::array<float, 2>& s, float x) noexcept
+{
+    // The framework's transposed direct form II, operation for operation.
+    const auto out = (c[0] * x) + s[0];
+    s[0] = (c[1] * x) - (c[3] * out) + s[1];
+    s[1] = (c[2] * x) - (c[4] * out);
+    return out;
+}
+
+__attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b, int offset, int n) noexcept
+{
+    auto& p = b.p;
+    const auto& v = b.v;
+
+    alignas (32) float dry[2][maxChunk], y[2][maxChunk], r[2][maxChunk], u[2][maxChunk], pd[maxChunk];
+
+    for (int i = 0; i < n; ++i)
+        pd[i] = p.predelaySmoothed.getNextValue();
+    for (int i = n; i < maxChunk; ++i)
+        pd[i] = pd[n - 1]; // lanes past the chunk are computed and ignored
+
+    const auto predelays = [&pd] (int i)
+    {
+        Lanes d;
+        std::memcpy (&d, pd + i, sizeof (d));
+        return d;
+    };
+
+    const float* in[2] { b.left + offset, b.right + offset };
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dry[ch][i] = in[ch][i];
+            // A NaN or infinity would circulate in the tank for good; only the dry path keeps it.
+            u[ch][i] = (dry[ch][i] - dry[ch][i]) == 0.0f ? dry[ch][i] : 0.0f;
+        }
+
+        auto& pre = p.preLines[ch];
+        const auto preWrite = pre.writeIndex;
+        writeRun (pre.buffer, pre.writeIndex, u[ch], n);
+        readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y[ch], n);
+
+        auto& er = p.erLines[ch];
+        const auto erWrite = er.writeIndex;
+        writeRun (er.buffer, er.writeIndex, y[ch], n);
+        for (int i = 0; i < n; ++i)
+            r[ch][i] = 0.0f;
+        for (size_t k = 0; k < 10; ++k)
+        {
+            const auto gain = k % 2 == 0 ? TarnProcessor::erGain[k] : -TarnProcessor::erGain[k];
+            const auto delays = Lanes {} + v.tapDelay[ch][k];
+            readBehindRun<true> (er.buffer, erWrite, [delays] (int) { return delays; }, gain, r[ch], n);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            r[ch][i] = 0.35f * r[ch][i];
+            u[ch][i] = y[ch][i] + 0.3f * r[ch][i];
+        }
+
+        for (auto& ap : p.diffusers[ch])
+            allpassRun (ap, u[ch], n);
+    }
+
+    // Locals from here on: the compiler keeps them in registers and knows that no store to a
+    // delay line or to the output touches them.
+    Lanes phase, damp, step, length, maxDelay, sizeF, damping, feedback;
+    IntLanes write, size;
+    float* data[8];
+
+    for (size_t l = 0; l < 8; ++l)
+    {
+        phase[l] = b.phase[l];
+        damp[l] = b.damp[l];
+        step[l] = b.step[l];
+        length[l] = v.tankLength[l];
+        maxDelay[l] = b.maxDelay[l];
+        sizeF[l] = b.tankSizeF[l];
+        damping[l] = v.damping[l];
+        feedback[l] = v.feedback[l];
+        write[l] = b.tankWrite[l];
+        size[l] = b.tankSize[l];
+        data[l] = b.tankData[l];
+    }
+
+    const Lanes zero {}, twoPi = zero + 6.28318548f, eight = zero + 8.0f;
+    const IntLanes none {};
+    const auto modDepth = v.modDepth;
+    const auto tailGain = v.tailGain, earlyGain = v.earlyGain, width = v.width;
+    auto cutState = b.cutState;
+    auto gateEnv = p.gateEnv, gateGain = p.gateGain;
+    auto gateHold = p.gateHold;
+    auto historyPos = b.historyPos;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto advanced = phase + step;
+        phase = advanced > twoPi ? advanced - twoPi : advanced;
+
+        // std::min (std::max (x, 8), maxDelay), lane by lane.
+        const auto x = length + modulationSineOf (phase) * modDepth;
+        const auto above = x < eight ? eight : x;
+        const auto d = maxDelay < above ? maxDelay : above;
+        const auto pos0 = __builtin_convertvector (write, Lanes) - d;
+        const auto pos = pos0 < zero ? pos0 + sizeF : pos0;
+        const auto whole = __builtin_convertvector (pos, IntLanes);
+        const auto frac = pos - __builtin_convertvector (whole, Lanes);
+        // Rounding can land a wrapped position on the size itself.
+        const auto lower = whole >= size ? whole - size : whole;
+        const auto upper = lower + 1 >= size ? none : lower + 1;
+
+        Lanes lo, hi;
+        for (size_t l = 0; l < 8; ++l)
+        {
+            lo[l] = data[l][lower[l]];
+            hi[l] = data[l][upper[l]];
+        }
+
+        const auto tapped = lo + (hi - lo) * frac;
+        damp = tapped + damping * (damp - tapped);
+        const auto o = damp * feedback;
+
+        // Householder reflection I - (2/8)11^T: subtract a quarter of the sum from every line.
+        const auto f = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
+        const auto halfL = 0.5f * u[0][i], halfR = 0.5f * u[1][i];
+        const Lanes feed = (o - f) + Lanes { halfL, halfR, halfL, halfR, halfL, halfR, halfL, halfR };
+
+        for (size_t l = 0; l < 8; ++l)
+            data[l][write[l]] = feed[l];
+
+        const auto next = write + 1;
+        write = next >= size ? none : next;
+
+        auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
+        auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
+
+        if (v.gated)
+        {
+            // The gate follows the dry (pre-delayed) input, not the reverb.
+            const auto level = std::max (std::abs (y[0][i]), std::abs (y[1][i]));
+            const auto c = level > gateEnv ? b.attack : b.release;
+            gateEnv = level + (gateEnv - level) * c;
+
+            if (gateEnv > 0.02f)
+                gateHold = v.holdLength;
+            else if (gateHold > 0)
+                --gateHold;
+
+            const auto target = gateHold > 0 ? 1.0f : 0.0f;
+            gateGain += (target - gateGain) * (target > gateGain ? 0.02f : 0.0015f);
+            tailL *= gateGain;
+            tailR *= gateGain;
+        }
+
+        auto wetL = tailL * tailGain + r[0][i] * earlyGain;
+        auto wetR = tailR * tailGain + r[1][i] * earlyGain;
+
+        const auto mid = (wetL + wetR) * 0.5f;
+        const auto side = (wetL - wetR) * 0.5f * width;
+        wetL = biquad (b.cut[1], cutState[1], biquad (b.cut[0], cutState[0], mid + side));
+        wetR = biquad (b.cut[3], cutState[3], biquad (b.cut[2], cutState[2], mid - side));
+
+        auto wetGain = b.wetGain, dryGain = b.dryGain;
+        if (b.mixRamping)
+        {
+            const auto m = p.mixSmoothed.getNextValue();
+            b.mixRamping = p.mixSmoothed.isSmoothing();
+            if (b.mixRamping)
+            {
+                // While the law moves, a few units in the last place of its gains are inaudible.
+                const auto angle = m * 1.57079637f;
+                wetGain = modulationSine (angle);
+                dryGain = modulationSine (1.57079637f - angle);
+            }
+        }
+
+        const auto at = offset + i;
+        if (b.stereoOut)
+        {
+            b.left[at] = dry[0][i] * dryGain + wetL * wetGain;
+            b.right[at] = dry[1][i] * dryGain + wetR * wetGain;
+        }
+        else
+        {
+            b.left[at] = dry[0][i] * dryGain + 0.5f * (wetL + wetR) * wetGain;
+        }
+
+        p.historyRing[(size_t) historyPos].store (0.5f * (wetL + wetR), std::memory_order_relaxed);
+        historyPos = (historyPos + 1) & (TarnProcessor::historySize - 1);
+    }
+
+    for (size_t l = 0; l < 8; ++l)
+    {
+        b.phase[l] = phase[l];
+        b.damp[l] = damp[l];
+        b.tankWrite[l] = write[l];
+    }
+
+    b.cutState = cutState;
+    p.gateEnv = gateEnv;
+    p.gateGain = gateGain;
+    p.gateHold = gateHold;
+    b.historyPos = historyPos;
+}
+
+/** The longest chunk whose front end, run stage by stage, reads exactly what the sample-by-sample
+    order would: no read may reach a slot that a later sample of the chunk writes. */
+int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexcept
+{
+    auto length = maxChunk;
+    const auto limitBy = [&] (float delay, int lineSize)
+    {
+        // A write-then-read below one sample interpolates toward the slot written next.
+        length = delay < 1.0f ? 1 : std::min (length, lineSize - (int) std::ceil (delay));
+    };
+
+    const auto& smoother = p.predelaySmoothed;
+    limitBy (std::min (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
+    limitBy (std::max (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
+
+    for (const auto& taps : v.tapDelay)
+        for (auto delay : taps)
+            limitBy (delay, (int) p.erLines[0].buffer.size());
+
+    for (const auto& channel : p.diffusers)
+        for (const auto& ap : channel)
+            length = std::min ({ length, std::max (1, (int) ap.delay), (int) ap.buffer.size() - (int) ap.delay });
+
+    return std::max (1, length);
+}
+} // namespace
 
 void TarnProcessor::designFilters (float lowFreq, float highFreq) noexcept
 {
@@ -27,7 +402,8 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // per-line feedback gain, Householder mix). Alternating-sign sums of the tank lines form
     // the tail, optionally gated by the input's envelope; tail and early reflections are
     // balanced, widened, band-limited by a low and a high cut, and blended with the dry signal
-    // by an equal-power law.
+    // by an equal-power law. The arithmetic is the plain per-sample form's, operation for
+    // operation, only reordered where samples or lines do not depend on each other.
     juce::ScopedNoDenormals noDenormals;
 
     const auto numChannels = buffer.getNumChannels();
@@ -51,6 +427,9 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const auto lowFreq = lowcutParam->load();
     const auto highFreq = highcutParam->load();
 
+    if (lastLowCut < 0.0f)
+        cutState = {};
+
     if (std::abs (lowFreq - lastLowCut) > 0.01f || std::abs (highFreq - lastHighCut) > 0.01f)
     {
         lastLowCut = lowFreq;
@@ -61,109 +440,54 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     predelaySmoothed.setTargetValue (std::max (1.0f, predelayParam->load() * 0.001f * sr));
     mixSmoothed.setTargetValue (mixParam->load() * 0.01f);
 
-    auto historyPos = historyWrite.load();
+    BlockPlan plan { *this, v, buffer.getWritePointer (0), buffer.getWritePointer (last), numChannels >= 2 };
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (last);
-    const auto stereoOut = numChannels >= 2;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (size_t l = 0; l < 8; ++l)
     {
-        const auto pd = predelaySmoothed.getNextValue();
-        const float dry[2] { left[i], right[i] };
-        float y[2], r[2], u[2];
-
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            // A NaN or infinity would circulate in the tank for good; only the dry path keeps it.
-            const auto x = std::isfinite (dry[ch]) ? dry[ch] : 0.0f;
-
-            preLines[ch].write (x);
-            y[ch] = preLines[ch].read (pd);
-
-            auto& er = erLines[ch];
-            er.write (y[ch]);
-            float sum = 0.0f;
-            for (size_t k = 0; k < 10; ++k)
-                sum += (k % 2 == 0 ? erGain[k] : -erGain[k]) * er.read (v.tapDelay[ch][k]);
-            r[ch] = 0.35f * sum;
-
-            auto a = y[ch] + 0.3f * r[ch];
-            for (auto& ap : diffusers[ch])
-            {
-                ap.coeff = v.diffusion;
-                a = ap.process (a);
-            }
-            u[ch] = a;
-        }
-
-        std::array<float, 8> o;
-        for (size_t b = 0; b < 8; ++b)
-        {
-            lfoPhase[b] += (1.0f + 0.13f * (float) b) * v.oscStep;
-            if (lfoPhase[b] > 6.28318548f)
-                lfoPhase[b] -= 6.28318548f;
-
-            const auto maxDelay = (float) ((int) tank[b].buffer.size() - 8);
-            const auto d = std::min (std::max (v.tankLength[b] + std::sin (lfoPhase[b]) * v.modDepth, 8.0f), maxDelay);
-            const auto tapped = tank[b].read (d);
-            dampState[b] = tapped + v.damping[b] * (dampState[b] - tapped);
-            o[b] = dampState[b] * v.feedback[b];
-        }
-
-        // Householder reflection I - (2/8)11^T: subtract a quarter of the sum from every line.
-        const auto f = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
-        for (size_t b = 0; b < 8; ++b)
-            tank[b].write (o[b] - f + 0.5f * u[b % 2]);
-
-        auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
-        auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
-
-        if (v.gated)
-        {
-            // The gate follows the dry (pre-delayed) input, not the reverb.
-            const auto level = std::max (std::abs (y[0]), std::abs (y[1]));
-            const auto c = std::exp (level > gateEnv ? v.attackExponent : v.releaseExponent);
-            gateEnv = level + (gateEnv - level) * c;
-
-            if (gateEnv > 0.02f)
-                gateHold = v.holdLength;
-            else if (gateHold > 0)
-                --gateHold;
-
-            const auto target = gateHold > 0 ? 1.0f : 0.0f;
-            gateGain += (target - gateGain) * (target > gateGain ? 0.02f : 0.0015f);
-            tailL *= gateGain;
-            tailR *= gateGain;
-        }
-
-        auto wetL = tailL * v.tailGain + r[0] * v.earlyGain;
-        auto wetR = tailR * v.tailGain + r[1] * v.earlyGain;
-
-        const auto mid = (wetL + wetR) * 0.5f;
-        const auto side = (wetL - wetR) * 0.5f * v.width;
-        wetL = highCut[0].processSample (lowCut[0].processSample (mid + side));
-        wetR = highCut[1].processSample (lowCut[1].processSample (mid - side));
-
-        const auto m = mixSmoothed.getNextValue();
-        const auto wetGain = std::sin (m * 1.57079637f);
-        const auto dryGain = std::cos (m * 1.57079637f);
-
-        if (stereoOut)
-        {
-            left[i] = dry[0] * dryGain + wetL * wetGain;
-            right[i] = dry[1] * dryGain + wetR * wetGain;
-        }
-        else
-        {
-            left[i] = dry[0] * dryGain + 0.5f * (wetL + wetR) * wetGain;
-        }
-
-        historyRing[(size_t) historyPos].store (0.5f * (wetL + wetR), std::memory_order_relaxed);
-        historyPos = (historyPos + 1) & (historySize - 1);
+        plan.tankData[l] = tank[l].buffer.data();
+        plan.tankSize[l] = (int) tank[l].buffer.size();
+        plan.tankSizeF[l] = (float) plan.tankSize[l];
+        plan.tankWrite[l] = tank[l].writeIndex;
+        plan.maxDelay[l] = (float) (plan.tankSize[l] - 8);
+        plan.step[l] = (1.0f + 0.13f * (float) l) * v.oscStep;
+        plan.phase[l] = lfoPhase[l];
+        plan.damp[l] = dampState[l];
     }
 
-    historyWrite.store (historyPos);
+    for (auto& channel : diffusers)
+        for (auto& ap : channel)
+            ap.coeff = v.diffusion;
+
+    plan.cut = { lowCut[0].coefficients->getRawCoefficients(), highCut[0].coefficients->getRawCoefficients(),
+                 lowCut[1].coefficients->getRawCoefficients(), highCut[1].coefficients->getRawCoefficients() };
+    plan.cutState = cutState;
+
+    if (v.gated)
+    {
+        plan.attack = std::exp (v.attackExponent);
+        plan.release = std::exp (v.releaseExponent);
+    }
+
+    // The law is exact whenever the smoother rests, so mix 0 passes the input bit for bit.
+    const auto restingMix = mixSmoothed.getTargetValue() * 1.57079637f;
+    plan.wetGain = std::sin (restingMix);
+    plan.dryGain = std::cos (restingMix);
+    plan.mixRamping = mixSmoothed.isSmoothing();
+    plan.historyPos = historyWrite.load();
+
+    const auto chunk = chunkLength (*this, v);
+    for (int offset = 0; offset < numSamples; offset += chunk)
+        runChunk (plan, offset, std::min (chunk, numSamples - offset));
+
+    for (size_t l = 0; l < 8; ++l)
+    {
+        tank[l].writeIndex = plan.tankWrite[l];
+        lfoPhase[l] = plan.phase[l];
+        dampState[l] = plan.damp[l];
+    }
+    cutState = plan.cutState;
+
+    historyWrite.store (plan.historyPos);
     outPeakL.store (buffer.getMagnitude (0, 0, numSamples));
     outPeakR.store (buffer.getMagnitude (last, 0, numSamples));
 }
