@@ -1,4 +1,5 @@
 #include "engine/TarnProcessor.h"
+#include "editor/TarnEditor.h"
 
 TarnProcessor::TarnProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -48,7 +49,7 @@ void TarnProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* TarnProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarnEditor (*this);
 }
 
 bool TarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

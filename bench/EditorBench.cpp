@@ -1,0 +1,161 @@
+// The editor's hottest paths on the message thread: one full paint, at scale 1.0 and 2.0, of
+// a busy picture (a landscape fed by noise, 180 motes, the veins glowing), and one animation
+// tick. Targets: 8 ms and 25 ms median for the paints, 1 ms for the tick.
+// Peer: JUCE's generic parameter editor for the same processor, painted whole at the same scale.
+
+#include "editor/TarnEditor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int samplesPerTick = 1600;
+
+void feedNoise (TarnProcessor& processor, juce::Random& random, int ticks, TarnEditor* editor)
+{
+    juce::AudioBuffer<float> block (2, samplesPerTick);
+    juce::MidiBuffer midi;
+
+    for (int t = 0; t < ticks; ++t)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samplesPerTick; ++i)
+                block.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+        processor.processBlock (block, midi);
+        if (editor != nullptr)
+            editor->tick (1.0f / 30.0f, true);
+    }
+}
+
+/** A processor and editor with a busy landscape, a full glow and 180 motes. */
+struct BusyEditor
+{
+    explicit BusyEditor (float scale)
+    {
+        processor.uiScale = scale;
+        processor.prepareToPlay (48000.0, samplesPerTick);
+        processor.apvts.getParameter ("mix")->setValueNotifyingHost (1.0f);
+        editor = std::make_unique<TarnEditor> (processor);
+        editor->setVisible (true);
+
+        juce::Random random (42);
+        feedNoise (processor, random, 90, editor.get());
+
+        auto& list = editor->motes.list;
+        list.clear();
+        for (int i = 0; i < TarnEditor::maxMotes; ++i)
+        {
+            const auto life = 0.3f + 4.0f * random.nextFloat();
+            list.push_back ({ 40.0f + 880.0f * random.nextFloat(), 140.0f + 220.0f * random.nextFloat(),
+                              0.0f, -10.0f, life, 4.5f, 0.54f + 0.8f * random.nextFloat() });
+        }
+        editor->glow = 1.0f;
+    }
+
+    ~BusyEditor() { editor.reset(); }
+
+    TarnProcessor processor;
+    std::unique_ptr<TarnEditor> editor;
+};
+
+juce::Image canvas (float scale)
+{
+    return juce::Image (juce::Image::RGB, juce::roundToInt (960.0f * scale), juce::roundToInt (640.0f * scale), true);
+}
+
+void EditorPaint (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    auto image = canvas (scale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        busy.editor->paint (g);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", editor paint only");
+}
+
+void EditorPaintWithChildren (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    auto image = canvas (scale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        busy.editor->paintEntireComponent (g, true);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", knobs, plaque and all");
+}
+
+void EditorPaintUncached (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    busy.editor->backdrop.cached = false;
+    auto image = canvas (scale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        busy.editor->paint (g);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", backdrop drawn from the artwork");
+}
+
+void EditorTick (benchmark::State& state)
+{
+    BusyEditor busy (1.0f);
+    juce::Random random (7);
+
+    for (auto _ : state)
+    {
+        // Fresh audio each tick, outside the timing, as the audio thread would provide it.
+        state.PauseTiming();
+        feedNoise (busy.processor, random, 1, nullptr);
+        state.ResumeTiming();
+        busy.editor->tick (1.0f / 30.0f, true);
+    }
+
+    state.counters["motes"] = (double) busy.editor->motes.list.size();
+}
+
+void PeerGenericEditorPaint (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    TarnProcessor processor;
+    juce::GenericAudioProcessorEditor editor (processor);
+    editor.setSize (960, 640);
+    editor.setVisible (true);
+    auto image = canvas (scale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paintEntireComponent (g, true);
+    }
+
+    state.SetLabel ("peer: JUCE generic editor, 960 x 640 logical");
+}
+
+void asMedian (benchmark::internal::Benchmark* b)
+{
+    b->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+}
+} // namespace
+
+BENCHMARK (EditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (EditorPaintWithChildren)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (EditorPaintUncached)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (EditorTick)->Apply (asMedian)->Unit (benchmark::kMicrosecond);
+BENCHMARK (PeerGenericEditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+/** The three picture layers of the editor that never change shape: the stone, the red veins
+    over it and the nave in the central band. Scaling the big images with high-quality
+    resampling is the most expensive part of a paint, so by default each layer is drawn once
+    per device scale into an image of device pixels and then only blitted, at the opacity the
+    paint asks for. With caching off every layer is drawn straight from the artwork. */
+class Backdrop
+{
+public:
+    enum Layer
+    {
+        stone = 0,
+        veins = 1,
+        nave = 2
+    };
+
+    /** Draws a layer at opacity, leaving the opacity at 1. The nave layer expects the caller
+        to have clipped to the band. */
+    void draw (juce::Graphics& g, Layer layer, float opacity);
+
+    /** Fills the editor with black and draws the stone over it. */
+    void drawBase (juce::Graphics& g);
+
+    /** Draws a layer straight from the artwork at the current opacity. */
+    static void drawDirect (juce::Graphics& g, Layer layer);
+
+    /** The decoded nave picture, kept for the rest of the program. */
+    static const juce::Image& naveImage();
+
+    bool cached = true;
+
+private:
+    struct Cached
+    {
+        juce::Image image;
+        juce::Point<int> origin; // device pixel of the image's top-left corner
+    };
+
+    void rebuild (float scale);
+    const Cached& layerFor (juce::Graphics& g, Layer layer);
+    static void blit (juce::Graphics& g, const Cached& c, float scale, float opacity);
+
+    float cacheScale = 0.0f;
+    std::array<Cached, 3> layers;
+};

@@ -1,0 +1,120 @@
+#include "editor/TarnEditor.h"
+
+#include "editor/EditorLayout.h"
+#include "look/Fonts.h"
+#include "look/Meters.h"
+#include "look/Painters.h"
+#include "look/Palette.h"
+
+#include <cmath>
+
+using namespace editorLayout;
+
+void TarnEditor::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+
+    {
+        // The band is painted opaque further down, so nothing under it needs drawing here.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (band.toNearestInt());
+
+        // Black, then the stone, darkened less as the signal grows, with the veins glowing through.
+        backdrop.drawBase (g);
+        g.setColour (juce::Colours::black.withAlpha (0.62f - 0.18f * glow));
+        g.fillRect (0.0f, 0.0f, w, h);
+
+        const auto flicker = 0.85 + 0.15 * std::sin (3.1 * clock) * std::sin (1.7 * clock + 0.5);
+        const auto veinOpacity = juce::jlimit (0.0f, 1.0f, 0.1f + 0.72f * std::pow (glow, 1.4f) * (float) flicker);
+        backdrop.draw (g, Backdrop::veins, veinOpacity);
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 0.0f,
+                                                       juce::Colours::transparentBlack, 110.0f));
+    g.fillRect (0.0f, 0.0f, w, 110.0f);
+
+    suite::paintLogo (g, logoArea, glow);
+
+    const auto cx = logoArea.getCentreX();
+    const auto by = logoArea.getBottom() - 1.0f;
+    juce::Path arrow;
+    arrow.addTriangle (cx - 5.0f, by - 2.5f, cx + 5.0f, by - 2.5f, cx, by + 3.0f);
+    g.setColour (logoButton.hover ? suite::red : suite::faint.brighter (0.3f));
+    g.fillPath (arrow);
+
+    suite::paintPanel (g, inBox, {}, 0.0f);
+    suite::paintPanel (g, outBox, {}, 0.0f);
+    suite::paintMeters (g, inBox, "IN", inLevels);
+    suite::paintMeters (g, outBox, "OUT", outLevels);
+
+    suite::chromeRule (g, 30.0f, w - 30.0f, 106.0f, 0.7f);
+
+    g.setColour (juce::Colours::black);
+    g.fillRect (band);
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (band.toNearestInt());
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+        backdrop.draw (g, Backdrop::nave, 0.38f + 0.62f * glow);
+
+        // Both gradients are transparent beyond their coloured parts, so only those are filled.
+        const juce::Point<float> heart { band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
+        const auto reach = 260.0f + 160.0f * glow;
+        g.setGradientFill (juce::ColourGradient (suite::red.withAlpha (0.05f + 0.3f * glow), heart,
+                                                 juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true));
+        g.fillRect (band.getIntersection (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (heart)));
+
+        juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getX(), 0.0f,
+                                       juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getRight(), 0.0f, false);
+        vignette.addColour (0.18, juce::Colours::transparentBlack);
+        vignette.addColour (0.82, juce::Colours::transparentBlack);
+        g.setGradientFill (vignette);
+        g.fillRect (band.withWidth (0.18f * band.getWidth()));
+        g.fillRect (band.withTrimmedLeft (0.82f * band.getWidth()));
+
+        paintHistory (g);
+        paintMotes (g);
+    }
+
+    suite::chromeRule (g, 0.0f, band.getWidth(), band.getY(), 1.0f);
+    suite::chromeRule (g, 0.0f, band.getWidth(), band.getBottom() - 1.0f, 1.0f);
+
+    suite::paintPanel (g, spacePanel, "SPACE", glow);
+    suite::paintPanel (g, tonePanel, "TONE", glow);
+    paintResponse (g, spacePanel);
+    paintTone (g, tonePanel);
+
+    paintKnobTexts (g);
+}
+
+void TarnEditor::paintKnobTexts (juce::Graphics& g) const
+{
+    for (const auto& knob : knobs)
+    {
+        const auto cx = knob.x, cy = knob.y, r = knob.radius;
+
+        if (knob.big)
+        {
+            g.setColour (suite::text);
+            g.setFont (suite::font (r > 40.0f ? 16.0f : 13.0f, true, 0.16f));
+            g.drawText (knob.label, juce::Rectangle<float> (cx - 110.0f, cy - 1.12f * r - 34.0f, 220.0f, 24.0f), juce::Justification::centred, true);
+            g.setFont (suite::font (r > 40.0f ? 16.0f : 13.5f, false, 0.0f));
+            g.drawText (valueText (knob.id), juce::Rectangle<float> (cx - 70.0f, cy + 1.12f * r + 8.0f, 140.0f, 20.0f), juce::Justification::centred, true);
+        }
+        else
+        {
+            g.setColour (suite::dim);
+            g.setFont (suite::font (10.5f, true, 0.08f));
+            g.drawText (knob.label, juce::Rectangle<float> (cx - 45.0f, cy + r + 6.0f, 90.0f, 13.0f), juce::Justification::centred, true);
+            g.setColour (knob.slider.isMouseOverOrDragging() ? juce::Colours::white : suite::text.withAlpha ((juce::uint8) 0xcc));
+            g.setFont (suite::font (11.5f, false, 0.0f));
+            g.drawText (valueText (knob.id), juce::Rectangle<float> (cx - 45.0f, cy + r + 19.0f, 90.0f, 14.0f), juce::Justification::centred, true);
+        }
+    }
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "editor/Backdrop.h"
+#include "editor/Motes.h"
+#include "engine/TarnProcessor.h"
+#include "look/Look.h"
+#include "look/Plaque.h"
+#include "panels/TarnPanels.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+/** Q-TARN's editor: a fixed 960 x 640 design scaled as a whole by the machine setting, with
+    nine knobs, the type plaque, a logo menu, two overlay pages and an animation that follows
+    the processor's feeds 30 times a second.
+
+    The state the animation keeps is public so that the painting, the tests and the snapshot
+    tool can read it; only the editor itself writes it. */
+class TarnEditor : public juce::AudioProcessorEditor,
+                   private juce::Timer
+{
+public:
+    /** The transparent hit area over the painted logo; a press opens the editor menu. */
+    class LogoButton : public juce::Component,
+                       public juce::SettableTooltipClient
+    {
+    public:
+        ~LogoButton() override = default;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+        std::function<void()> onClick;
+        bool hover = false;
+    };
+
+    /** One knob: its slider, the slider's parameter attachment and where it sits. */
+    struct KnobSpot
+    {
+        juce::Slider slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        juce::String id;
+        juce::String label;
+        float x = 0, y = 0;
+        float radius = 0;
+        bool big = false;
+    };
+
+    /** The spectrum history of the wet signal: 44 rows of 72 log-spaced band levels. */
+    struct Waterfall
+    {
+        static constexpr int numRows = 44;
+        static constexpr int numBands = 72;
+        static constexpr int windowSize = 2048;
+
+        explicit Waterfall (TarnProcessor& processorToRead);
+
+        /** Analyses the newest 2048 feed samples into a new front row; returns the sum of
+            their squares. */
+        double addRow() noexcept;
+
+        /** The row of age a: 0 the newest, 43 the oldest. */
+        const std::array<float, numBands>& row (int age) const noexcept;
+
+        TarnProcessor& processor;
+        juce::dsp::FFT fft { 11 };
+        std::array<float, windowSize> window {};
+        std::array<std::array<float, numBands>, numRows> rows {};
+        int head = 0;
+        /** First and last FFT bin of each band, fixed by the band edges. */
+        std::array<int, numBands> bandLo {}, bandHi {};
+    };
+
+    explicit TarnEditor (TarnProcessor&);
+    ~TarnEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The readout of a knob's parameter at its current value, with its unit. */
+    juce::String valueText (const juce::String& id) const;
+    /** The readout of a parameter id at value v. */
+    static juce::String formatValue (const juce::String& id, float v);
+
+    /** One animation step of dt seconds (the flag is unused). */
+    void tick (float dt, bool);
+
+    void showLogoMenu();
+    /** The logo menu's entries, as shown. */
+    static juce::PopupMenu buildLogoMenu();
+    /** Acts on a chosen menu item id; 0 and unknown ids do nothing. */
+    void menuItemChosen (int itemId);
+    void openSettings();
+    void openAbout();
+    void resetAllParameters();
+    void closePanels();
+
+    /** The delay before a tooltip appears, as last applied from the machine settings. */
+    int tooltipDelayMs() const noexcept { return tooltipDelay; }
+
+    enum MenuItem
+    {
+        settingsItem = 1,
+        resetItem = 2,
+        aboutItem = 3
+    };
+
+    static constexpr int timerIntervalMs = 33;
+    static constexpr int maxMotes = 180;
+    static constexpr int tooltipsOnDelayMs = 700;
+    static constexpr int tooltipsOffDelayMs = 1000000000;
+
+private:
+    TarnProcessor& processor;
+
+public:
+    suite::Look look;
+    tarnui::PanelLook panelLook;
+    juce::TooltipWindow tooltipWindow { this };
+    LogoButton logoButton;
+    tarnui::SettingsPanel settingsPanel;
+    tarnui::AboutPanel aboutPanel;
+    std::array<KnobSpot, 9> knobs;
+    suite::Plaque plaque;
+    std::unique_ptr<Waterfall> waterfall;
+    suite::Motes motes;
+    std::array<float, 2> inLevels {}, outLevels {};
+    float glow = 0.0f;
+    double clock = 0.0;
+    /** The cached picture layers; tests switch the cache off to compare. */
+    Backdrop backdrop;
+
+private:
+    void timerCallback() override;
+    void applyMachineSettings();
+    void setUpKnobs();
+    void setUpPlaque();
+    void layOutKnobs();
+    void showPanel (tarnui::OverlayPanel& panel);
+
+    void paintHistory (juce::Graphics&) const;
+    void paintMotes (juce::Graphics&) const;
+    void paintKnobTexts (juce::Graphics&) const;
+    void paintResponse (juce::Graphics&, juce::Rectangle<float> area) const;
+    void paintTone (juce::Graphics&, juce::Rectangle<float> area) const;
+    float paramValue (const char* id) const;
+
+    int tooltipDelay = tooltipsOnDelayMs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnEditor)
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** What qtarn-snapshot was asked to draw, parsed from its command line. */
+struct SnapshotOptions
+{
+    enum class Panel { none, settings, about };
+    enum class Feed { silence, noise, impulse };
+
+    juce::File output, state;
+    float scale = 1.0f;
+    Panel panel = Panel::none;
+    Feed feed = Feed::silence;
+    int ticks = 0;
+    std::vector<std::pair<juce::String, float>> params; // plain values in the order given
+    bool help = false;
+};
+
+/** Parses argv (without the program name); on failure returns the one-line reason in error. */
+std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& args, juce::String& error);
+
+juce::String snapshotUsage();
