@@ -9,6 +9,8 @@ namespace
 {
 struct Session
 {
+    Session (const juce::AudioBuffer<float>& in, std::vector<JackRecording>& out) : input (in), recordings (out) {}
+
     const juce::AudioBuffer<float>& input;
     std::vector<JackRecording>& recordings;
     jack_client_t* player = nullptr;
