@@ -238,6 +238,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
     auto gateEnv = p.gateEnv, gateGain = p.gateGain;
     auto gateHold = p.gateHold;
     auto historyPos = b.historyPos;
+    alignas (32) float tails[2][maxChunk];
 
     for (int i = 0; i < n; ++i)
     {
@@ -278,10 +279,15 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         const auto next = write + 1;
         write = next >= size ? none : next;
 
-        auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
-        auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
+        tails[0][i] = 0.5f * (o[0] - o[2] + o[4] - o[6]);
+        tails[1][i] = 0.5f * (o[1] - o[3] + o[5] - o[7]);
+    }
 
-        if (v.gated)
+    // The output stage, one step at a time over the chunk: everything but the gate and the
+    // filters vectorises, and the tank's iterations overlap better without it.
+    if (v.gated)
+    {
+        for (int i = 0; i < n; ++i)
         {
             // The gate follows the dry (pre-delayed) input, not the reverb.
             const auto level = std::max (std::abs (y[0][i]), std::abs (y[1][i]));
@@ -295,44 +301,67 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
 
             const auto target = gateHold > 0 ? 1.0f : 0.0f;
             gateGain += (target - gateGain) * (target > gateGain ? 0.02f : 0.0015f);
-            tailL *= gateGain;
-            tailR *= gateGain;
+            tails[0][i] *= gateGain;
+            tails[1][i] *= gateGain;
         }
+    }
 
-        auto wetL = tailL * tailGain + r[0][i] * earlyGain;
-        auto wetR = tailR * tailGain + r[1][i] * earlyGain;
-
+    alignas (32) float wet[2][maxChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto wetL = tails[0][i] * tailGain + r[0][i] * earlyGain;
+        const auto wetR = tails[1][i] * tailGain + r[1][i] * earlyGain;
         const auto mid = (wetL + wetR) * 0.5f;
         const auto side = (wetL - wetR) * 0.5f * width;
-        wetL = biquad (b.cut[1], cutState[1], biquad (b.cut[0], cutState[0], mid + side));
-        wetR = biquad (b.cut[3], cutState[3], biquad (b.cut[2], cutState[2], mid - side));
+        wet[0][i] = mid + side;
+        wet[1][i] = mid - side;
+    }
 
-        auto wetGain = b.wetGain, dryGain = b.dryGain;
+    for (int i = 0; i < n; ++i)
+    {
+        wet[0][i] = biquad (b.cut[1], cutState[1], biquad (b.cut[0], cutState[0], wet[0][i]));
+        wet[1][i] = biquad (b.cut[3], cutState[3], biquad (b.cut[2], cutState[2], wet[1][i]));
+    }
+
+    alignas (32) float wetGain[maxChunk], dryGain[maxChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        wetGain[i] = b.wetGain;
+        dryGain[i] = b.dryGain;
+    }
+
+    for (int i = 0; i < n && b.mixRamping; ++i)
+    {
+        const auto m = p.mixSmoothed.getNextValue();
+        b.mixRamping = p.mixSmoothed.isSmoothing();
         if (b.mixRamping)
         {
-            const auto m = p.mixSmoothed.getNextValue();
-            b.mixRamping = p.mixSmoothed.isSmoothing();
-            if (b.mixRamping)
-            {
-                // While the law moves, a few units in the last place of its gains are inaudible.
-                const auto angle = m * 1.57079637f;
-                wetGain = modulationSine (angle);
-                dryGain = modulationSine (1.57079637f - angle);
-            }
+            // While the law moves, a few units in the last place of its gains are inaudible.
+            const auto angle = m * 1.57079637f;
+            wetGain[i] = modulationSine (angle);
+            dryGain[i] = modulationSine (1.57079637f - angle);
         }
+    }
 
-        const auto at = offset + i;
-        if (b.stereoOut)
+    auto* left = b.left + offset;
+    auto* right = b.right + offset;
+    if (b.stereoOut)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            b.left[at] = dry[0][i] * dryGain + wetL * wetGain;
-            b.right[at] = dry[1][i] * dryGain + wetR * wetGain;
+            left[i] = dry[0][i] * dryGain[i] + wet[0][i] * wetGain[i];
+            right[i] = dry[1][i] * dryGain[i] + wet[1][i] * wetGain[i];
         }
-        else
-        {
-            b.left[at] = dry[0][i] * dryGain + 0.5f * (wetL + wetR) * wetGain;
-        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = dry[0][i] * dryGain[i] + 0.5f * (wet[0][i] + wet[1][i]) * wetGain[i];
+    }
 
-        p.historyRing[(size_t) historyPos].store (0.5f * (wetL + wetR), std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        p.historyRing[(size_t) historyPos].store (0.5f * (wet[0][i] + wet[1][i]), std::memory_order_relaxed);
         historyPos = (historyPos + 1) & (TarnProcessor::historySize - 1);
     }
 
