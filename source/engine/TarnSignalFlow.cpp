@@ -214,6 +214,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
     Lanes phase, damp, step, length, maxDelay, sizeF, damping, feedback;
     IntLanes write, size;
     float* data[8];
+    int writeLine[8], sizeLine[8];
 
     for (size_t l = 0; l < 8; ++l)
     {
@@ -225,8 +226,8 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         sizeF[l] = b.tankSizeF[l];
         damping[l] = v.damping[l];
         feedback[l] = v.feedback[l];
-        write[l] = b.tankWrite[l];
-        size[l] = b.tankSize[l];
+        write[l] = writeLine[l] = b.tankWrite[l];
+        size[l] = sizeLine[l] = b.tankSize[l];
         data[l] = b.tankData[l];
     }
 
@@ -240,6 +241,13 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
     auto historyPos = b.historyPos;
     alignas (32) float tails[2][maxChunk];
 
+    // Where every line reads, for the whole chunk first: the oscillators do not depend on what
+    // the lines hold, and taking their long sine-to-position chain out of the feedback loop
+    // lets the loop's iterations overlap.
+    alignas (32) float fracs[maxChunk][8];
+    alignas (32) int lowers[maxChunk][8], uppers[maxChunk][8];
+    auto reading = write;
+
     for (int i = 0; i < n; ++i)
     {
         const auto advanced = phase + step;
@@ -249,20 +257,32 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         const auto x = length + modulationSineOf (phase) * modDepth;
         const auto above = x < eight ? eight : x;
         const auto d = maxDelay < above ? maxDelay : above;
-        const auto pos0 = __builtin_convertvector (write, Lanes) - d;
+        const auto pos0 = __builtin_convertvector (reading, Lanes) - d;
         const auto pos = pos0 < zero ? pos0 + sizeF : pos0;
         const auto whole = __builtin_convertvector (pos, IntLanes);
         const auto frac = pos - __builtin_convertvector (whole, Lanes);
         // Rounding can land a wrapped position on the size itself.
         const auto lower = whole >= size ? whole - size : whole;
         const auto upper = lower + 1 >= size ? none : lower + 1;
+        std::memcpy (fracs[i], &frac, sizeof (frac));
+        std::memcpy (lowers[i], &lower, sizeof (lower));
+        std::memcpy (uppers[i], &upper, sizeof (upper));
 
-        Lanes lo, hi;
+        const auto next = reading + 1;
+        reading = next >= size ? none : next;
+    }
+
+    write = reading;
+
+    for (int i = 0; i < n; ++i)
+    {
+        Lanes lo, hi, frac;
         for (size_t l = 0; l < 8; ++l)
         {
-            lo[l] = data[l][lower[l]];
-            hi[l] = data[l][upper[l]];
+            lo[l] = data[l][lowers[i][l]];
+            hi[l] = data[l][uppers[i][l]];
         }
+        std::memcpy (&frac, fracs[i], sizeof (frac));
 
         const auto tapped = lo + (hi - lo) * frac;
         damp = tapped + damping * (damp - tapped);
@@ -271,13 +291,15 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         // Householder reflection I - (2/8)11^T: subtract a quarter of the sum from every line.
         const auto f = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
         const auto halfL = 0.5f * u[0][i], halfR = 0.5f * u[1][i];
-        const Lanes feed = (o - f) + Lanes { halfL, halfR, halfL, halfR, halfL, halfR, halfL, halfR };
+        alignas (32) float feed[8];
+        const Lanes feedLanes = (o - f) + Lanes { halfL, halfR, halfL, halfR, halfL, halfR, halfL, halfR };
+        std::memcpy (feed, &feedLanes, sizeof (feed));
 
         for (size_t l = 0; l < 8; ++l)
-            data[l][write[l]] = feed[l];
-
-        const auto next = write + 1;
-        write = next >= size ? none : next;
+        {
+            data[l][writeLine[l]] = feed[l];
+            writeLine[l] = writeLine[l] + 1 >= sizeLine[l] ? 0 : writeLine[l] + 1;
+        }
 
         tails[0][i] = 0.5f * (o[0] - o[2] + o[4] - o[6]);
         tails[1][i] = 0.5f * (o[1] - o[3] + o[5] - o[7]);
@@ -369,7 +391,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
     {
         b.phase[l] = phase[l];
         b.damp[l] = damp[l];
-        b.tankWrite[l] = write[l];
+        b.tankWrite[l] = writeLine[l];
     }
 
     b.cutState = cutState;
