@@ -108,11 +108,27 @@ forcedinline void allpassRun (TarnProcessor::Allpass& ap, float* x, int n) noexc
     const auto delay = (int) ap.delay;
     auto start = ap.writeIndex - delay;
     start = start < 0 ? start + size : start;
+    const auto g = ap.coeff;
+
+    if (start + n <= size && ap.writeIndex + n <= size)
+    {
+        // Neither span wraps: work in the ring itself (the spans are delay >= n apart).
+        const auto* d = ap.buffer.data() + start;
+        auto* v = ap.buffer.data() + ap.writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto tapped = d[i];
+            const auto fed = x[i] + g * tapped;
+            v[i] = fed;
+            x[i] = tapped - g * fed;
+        }
+        ap.writeIndex = ap.writeIndex + n == size ? 0 : ap.writeIndex + n;
+        return;
+    }
 
     alignas (32) float d[maxChunk], v[maxChunk];
     readRun (ap.buffer, start, d, n);
 
-    const auto g = ap.coeff;
     for (int i = 0; i < n; ++i)
     {
         v[i] = x[i] + g * d[i];
