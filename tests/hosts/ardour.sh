@@ -118,7 +118,7 @@ export_render()
 }
 retry export_render || fail "ardour7-export did not render the session"
 
-"$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/noise.wav" "$work/render.wav"
+"$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/noise.wav" "$work/render.wav" || fail "qtarn-render could not render $work/noise.wav"
 # See README "Host tests" for the tolerance: single-precision delay-line reads.
 result=$("$QTARN_HOSTTOOL" compare "$work/render.wav" "$work/ardour.wav" 1e-4) \
     || fail "Ardour's $format render differs from qtarn-render's: $result"

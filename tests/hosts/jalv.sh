@@ -57,7 +57,7 @@ run_signal()
 declare -A tail_from=([impulse]=0.35 [noise]=1.35)
 for name in impulse noise; do
     retry run_signal "$name" || fail "the $name did not get through jalv"
-    "$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/$name.wav" "$work/render-$name.wav"
+    "$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/$name.wav" "$work/render-$name.wav" || fail "qtarn-render could not render $work/$name.wav"
     # See README "Host tests" for the tolerance: single-precision delay-line reads.
     result=$("$QTARN_HOSTTOOL" compare "$work/render-$name.wav" "$work/qtarn-$name.wav" 1e-4) \
         || fail "jalv's Q-TARN output for the $name differs from qtarn-render's: $result"

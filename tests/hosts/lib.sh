@@ -31,10 +31,11 @@ spawn()
 }
 
 # Stops the given pids: interrupt (jalv listens only to that), terminate, then kill, each
-# signal given three seconds.
+# signal given three seconds. A stopped pid is forgotten, so that a later clean-up cannot hit
+# another process that has been given the same number.
 stop_pids()
 {
-    local pid signal
+    local pid signal kept i
     for pid in "$@"; do
         for signal in INT TERM KILL; do
             kill -"$signal" "$pid" 2>/dev/null || break
@@ -44,17 +45,20 @@ stop_pids()
             done
         done
         wait "$pid" 2>/dev/null || true
+        kept=()
+        for i in "${started[@]}"; do
+            [[ "$i" == "$pid" ]] || kept+=("$i")
+        done
+        started=("${kept[@]}")
     done
 }
 
 stop_started()
 {
-    local i
     # Newest first, so clients leave before the servers they talk to.
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        stop_pids "${started[i]}"
+    while ((${#started[@]})); do
+        stop_pids "${started[${#started[@]} - 1]}"
     done
-    started=()
 }
 
 cleanup()

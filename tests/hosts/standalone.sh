@@ -46,7 +46,7 @@ through_app()
         --record "$work/app.wav=Q-TARN:out_1,Q-TARN:out_2" --timeout 60
 }
 retry through_app || fail "no audio came back from the app through JACK"
-"$QTARN_RENDER" --quiet --state "$work/a.state" "$work/impulse.wav" "$work/render.wav"
+"$QTARN_RENDER" --quiet --state "$work/a.state" "$work/impulse.wav" "$work/render.wav" || fail "qtarn-render could not render $work/impulse.wav"
 # See README "Host tests" for the tolerance: single-precision delay-line reads.
 result=$("$QTARN_HOSTTOOL" compare "$work/render.wav" "$work/app.wav" 1e-4) \
     || fail "the app's output differs from qtarn-render's: $result"
