@@ -153,5 +153,11 @@ private:
     // prepareToPlay, which is the only thing that sets lastLowCut to -1.
     std::array<std::array<float, 2>, 4> cutState {};
 
+    // The voicing of the last block and what it was derived from (type index, size, decay,
+    // early, mod, width, sample rate, early-reflection line size): blocks whose parameters
+    // did not move reuse it instead of deriving it again.
+    Voicing voicing;
+    std::array<float, 8> voicedFor { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnProcessor)
 };

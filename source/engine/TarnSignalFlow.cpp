@@ -488,8 +488,16 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     const auto sr = (float) sampleRate;
     const auto typeIndex = juce::jlimit (0, numTypes - 1, juce::roundToInt (typeParam->load()));
-    const auto v = voice (spec (typeIndex), sr, sizeParam->load(), decayParam->load(), earlyParam->load(),
-                          modParam->load(), widthParam->load(), (int) erLines[0].buffer.size());
+    const std::array<float, 8> voicingInputs { (float) typeIndex, sizeParam->load(), decayParam->load(),
+                                               earlyParam->load(), modParam->load(), widthParam->load(), sr,
+                                               (float) erLines[0].buffer.size() };
+    if (voicingInputs != voicedFor)
+    {
+        voicing = voice (spec (typeIndex), sr, voicingInputs[1], voicingInputs[2], voicingInputs[3], voicingInputs[4],
+                         voicingInputs[5], (int) erLines[0].buffer.size());
+        voicedFor = voicingInputs;
+    }
+    const auto& v = voicing;
 
     const auto lowFreq = lowcutParam->load();
     const auto highFreq = highcutParam->load();
