@@ -71,6 +71,9 @@ void EditorPaint (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // The veins flicker with the clock: every paint composes its backdrop afresh, as
+        // every paint of a busy editor does.
+        busy.editor->clock += 1.0 / 30.0;
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.editor->paint (g);
@@ -87,6 +90,7 @@ void EditorPaintWithChildren (benchmark::State& state)
 
     for (auto _ : state)
     {
+        busy.editor->clock += 1.0 / 30.0;
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.editor->paintEntireComponent (g, true);

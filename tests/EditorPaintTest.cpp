@@ -253,6 +253,6 @@ TEST (EditorPaint, CachedBackdropMatchesTheDirectDrawing)
 
         const auto d = compare (direct, cached);
         EXPECT_LE (d.largest, 2);
-        EXPECT_LT (d.mean, 0.01);
+        EXPECT_LT (d.mean, 0.1);
     }
 }

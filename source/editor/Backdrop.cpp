@@ -64,19 +64,81 @@ void Backdrop::drawDirect (juce::Graphics& g, Layer layer)
     g.drawImageTransformed (image, juce::AffineTransform::scale (s).translated (band.getX(), top));
 }
 
-void Backdrop::drawBase (juce::Graphics& g)
+void Backdrop::drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity)
 {
+    const auto darkColour = juce::Colours::black.withAlpha (darkness);
+
     if (! cached)
     {
         g.fillAll (juce::Colours::black);
         g.setOpacity (1.0f);
         drawDirect (g, stone);
+        g.setColour (darkColour);
+        g.fillRect (juce::Rectangle<int> (width, height));
+        draw (g, veins, veinOpacity);
         return;
     }
 
-    // The cached stone is already on black and covers the editor, so one copy does both.
-    const auto& c = layerFor (g, stone);
-    blit (g, c, cacheScale, 1.0f);
+    layerFor (g, stone);
+
+    // The alpha bytes the renderer itself would use for the fill and for the opacity.
+    const int darkAlpha = darkColour.getAlpha();
+    const int veinAlpha = juce::Colours::black.withAlpha (veinOpacity).getAlpha();
+
+    if (darkAlpha != composedDark || veinAlpha != composedVeins)
+        compose (darkAlpha, veinAlpha);
+
+    blit (g, composite, cacheScale, 1.0f);
+}
+
+void Backdrop::compose (int darkAlpha, int veinAlpha)
+{
+    composedDark = darkAlpha;
+    composedVeins = veinAlpha;
+
+    const auto& stoneImage = layers[(size_t) stone].image;
+    const auto& veinImage = layers[(size_t) veins].image;
+
+    if (! composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
+        composite = { juce::Image (juce::Image::RGB, stoneImage.getWidth(), stoneImage.getHeight(), false), layers[(size_t) stone].origin };
+
+    const juce::Image::BitmapData from (stoneImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (composite.image, juce::Image::BitmapData::writeOnly);
+    jassert (from.pixelStride == 3 && to.pixelStride == 3);
+
+    // The renderer's own integer blends: a black fill at darkAlpha, then the premultiplied
+    // veins scaled by veinAlpha + 1, so the copy matches the layers drawn one by one.
+    const auto keep = (juce::uint16) (256 - darkAlpha);
+    const auto extra = (juce::uint16) (veinAlpha + 1);
+    const auto rowBytes = 3 * stoneImage.getWidth();
+    const auto hasVeins = veinColour.size() == (size_t) (rowBytes * stoneImage.getHeight());
+
+    for (int y = 0; y < stoneImage.getHeight(); ++y)
+    {
+        if (hiddenRows.contains (y))
+            continue;
+
+        const auto* s = from.getLinePointer (y);
+        auto* d = to.getLinePointer (y);
+
+        if (! hasVeins)
+        {
+            for (int i = 0; i < rowBytes; ++i)
+                d[i] = (juce::uint8) ((s[i] * keep) >> 8);
+            continue;
+        }
+
+        const auto* colour = veinColour.data() + (size_t) y * (size_t) rowBytes;
+        const auto* cover = veinCover.data() + (size_t) y * (size_t) rowBytes;
+
+        for (int i = 0; i < rowBytes; ++i)
+        {
+            const juce::uint16 dark = (juce::uint16) ((s[i] * keep) >> 8);
+            const juce::uint16 left = (juce::uint16) (256 - ((extra * cover[i]) >> 8));
+            const juce::uint16 sum = (juce::uint16) (((extra * colour[i]) >> 8) + ((dark * left) >> 8));
+            d[i] = (juce::uint8) std::min<juce::uint16> (255, sum);
+        }
+    }
 }
 
 void Backdrop::draw (juce::Graphics& g, Layer layer, float opacity)
@@ -120,6 +182,8 @@ void Backdrop::blit (juce::Graphics& g, const Cached& c, float scale, float opac
 void Backdrop::rebuild (float scale)
 {
     cacheScale = scale;
+    composedDark = composedVeins = -1;
+    hiddenRows = juce::Range<int> ((int) std::ceil (band.getY() * scale), (int) std::floor (band.getBottom() * scale));
 
     for (int i = 0; i < (int) layers.size(); ++i)
     {
@@ -148,5 +212,27 @@ void Backdrop::rebuild (float scale)
             cg.reduceClipRegion (band.toNearestInt());
 
         drawDirect (cg, layer);
+    }
+
+    veinColour.clear();
+    veinCover.clear();
+
+    if (const auto& v = layers[(size_t) veins].image; v.isValid())
+    {
+        const juce::Image::BitmapData pixels (v, juce::Image::BitmapData::readOnly);
+        veinColour.resize ((size_t) (3 * v.getWidth() * v.getHeight()));
+        veinCover.resize (veinColour.size());
+        size_t i = 0;
+
+        for (int y = 0; y < v.getHeight(); ++y)
+        {
+            const auto* p = pixels.getLinePointer (y);
+            for (int x = 0; x < v.getWidth(); ++x, p += pixels.pixelStride)
+                for (int c = 0; c < 3; ++c, ++i)
+                {
+                    veinColour[i] = p[c];
+                    veinCover[i] = p[3];
+                }
+        }
     }
 }

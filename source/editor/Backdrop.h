@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 /** The three picture layers of the editor that never change shape: the stone, the red veins
     over it and the nave in the central band. Scaling the big images with high-quality
@@ -23,8 +24,10 @@ public:
         to have clipped to the band. */
     void draw (juce::Graphics& g, Layer layer, float opacity);
 
-    /** Fills the editor with black and draws the stone over it. */
-    void drawBase (juce::Graphics& g);
+    /** Fills the editor with black, draws the stone, darkens it with black at alpha
+        darkness and lays the veins over it at veinOpacity; leaves the opacity at 1.
+        From the cache this is one copy of a picture composed only when an input changes. */
+    void drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity);
 
     /** Draws a layer straight from the artwork at the current opacity. */
     static void drawDirect (juce::Graphics& g, Layer layer);
@@ -45,6 +48,16 @@ private:
     const Cached& layerFor (juce::Graphics& g, Layer layer);
     static void blit (juce::Graphics& g, const Cached& c, float scale, float opacity);
 
+    void compose (int darkAlpha, int veinAlpha);
+
     float cacheScale = 0.0f;
     std::array<Cached, 3> layers;
+    /** Stone, darkening and veins together, as last composed, and what they were composed at. */
+    Cached composite;
+    int composedDark = -1, composedVeins = -1;
+    /** The veins as two planes the size of the stone's pixel bytes: the premultiplied colour
+        and the alpha repeated for each colour byte, so composing is one straight loop. */
+    std::vector<juce::uint8> veinColour, veinCover;
+    /** Device rows that the band, painted opaque over everything, hides completely. */
+    juce::Range<int> hiddenRows;
 };

@@ -13,7 +13,6 @@ using namespace editorLayout;
 void TarnEditor::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
@@ -23,14 +22,10 @@ void TarnEditor::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved (g);
         g.excludeClipRegion (band.toNearestInt());
 
-        // Black, then the stone, darkened less as the signal grows, with the veins glowing through.
-        backdrop.drawBase (g);
-        g.setColour (juce::Colours::black.withAlpha (0.62f - 0.18f * glow));
-        g.fillRect (0.0f, 0.0f, w, h);
-
+        // The stone, darkened less as the signal grows, with the veins glowing through.
         const auto flicker = 0.85 + 0.15 * std::sin (3.1 * clock) * std::sin (1.7 * clock + 0.5);
         const auto veinOpacity = juce::jlimit (0.0f, 1.0f, 0.1f + 0.72f * std::pow (glow, 1.4f) * (float) flicker);
-        backdrop.draw (g, Backdrop::veins, veinOpacity);
+        backdrop.drawStoneAndVeins (g, 0.62f - 0.18f * glow, veinOpacity);
     }
 
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 0.0f,
