@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -222,19 +223,35 @@ BENCHMARK (dragonflyHall)
 //==============================================================================
 // 1000 consecutive 512-sample blocks at 48 kHz, timed one by one, while a cut frequency, the
 // type and the size change every hundred blocks: the slowest block against the median one.
+// Wall time counts every preemption of a busy machine as a burst, so the same ratios are also
+// given in the thread's own processor time, which only the engine's work moves.
+double threadNanoseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
+}
+
+double medianOf (std::vector<double> v)
+{
+    std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 void blockBursts (benchmark::State& state)
 {
     constexpr int blockSize = 512, numBlocks = 1000;
     const auto input = noiseInput (48000.0);
     auto tarn = makeTarn (48000.0, blockSize, 1);
-    Feeder feed (input, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (3);
-    std::vector<double> blockNs (numBlocks), worstToMedian, changeToMedian;
+    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<double> wallNs (numBlocks), cpuNs (numBlocks);
+    std::vector<double> wallWorst, wallChange, cpuWorst, cpuChange;
 
     for (auto _ : state)
     {
-        double total = 0, worstChange = 0;
+        double total = 0, wallChangeWorst = 0, cpuChangeWorst = 0;
         for (int j = 0; j < numBlocks; ++j)
         {
             const auto phase = j % 100;
@@ -247,36 +264,39 @@ void blockBursts (benchmark::State& state)
             if (phase == 80)
                 tarn->sizeParam->store (100.0f * random.nextFloat());
 
-            // One block per slice call would copy a whole slice; time the block alone instead.
-            juce::AudioBuffer<float> block (2, blockSize);
             const auto offset = (j * blockSize) % (input.getNumSamples() - blockSize);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, input, ch, offset, blockSize);
 
+            const auto cpuStart = threadNanoseconds();
             const auto start = Clock::now();
             tarn->processBlock (block, midi);
-            blockNs[(size_t) j] = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
-            total += blockNs[(size_t) j];
+            const auto wall = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+            const auto cpu = threadNanoseconds() - cpuStart;
+
+            wallNs[(size_t) j] = wall;
+            cpuNs[(size_t) j] = cpu;
+            total += wall;
             if (phase == 10 || phase == 40 || phase == 60 || phase == 80)
-                worstChange = std::max (worstChange, blockNs[(size_t) j]);
+            {
+                wallChangeWorst = std::max (wallChangeWorst, wall);
+                cpuChangeWorst = std::max (cpuChangeWorst, cpu);
+            }
         }
 
-        auto sorted = blockNs;
-        std::nth_element (sorted.begin(), sorted.begin() + numBlocks / 2, sorted.end());
-        const auto median = sorted[numBlocks / 2];
-        worstToMedian.push_back (*std::max_element (blockNs.begin(), blockNs.end()) / median);
-        changeToMedian.push_back (worstChange / median);
+        const auto wallMedian = medianOf (wallNs), cpuMedian = medianOf (cpuNs);
+        wallWorst.push_back (*std::max_element (wallNs.begin(), wallNs.end()) / wallMedian);
+        wallChange.push_back (wallChangeWorst / wallMedian);
+        cpuWorst.push_back (*std::max_element (cpuNs.begin(), cpuNs.end()) / cpuMedian);
+        cpuChange.push_back (cpuChangeWorst / cpuMedian);
         state.SetIterationTime (total * 1e-9);
     }
 
-    const auto medianOf = [] (std::vector<double> v)
-    {
-        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["worst/median"] = medianOf (worstToMedian);
-    state.counters["best_run_worst/median"] = *std::min_element (worstToMedian.begin(), worstToMedian.end());
-    state.counters["change/median"] = medianOf (changeToMedian);
+    // Medians over the runs of 1000 blocks.
+    state.counters["worst/median"] = medianOf (wallWorst);
+    state.counters["change/median"] = medianOf (wallChange);
+    state.counters["cpu_worst/median"] = medianOf (cpuWorst);
+    state.counters["cpu_change/median"] = medianOf (cpuChange);
 }
 
 BENCHMARK (blockBursts)->UseManualTime()->Iterations (20);
