@@ -12,7 +12,7 @@ using namespace editor_testing;
 
 namespace
 {
-const float scales[] { 1.0f, 2.0f };
+const float scales[]{ 1.0f, 2.0f };
 
 /** The device pixel of a design-space point: the top-left pixel of its square at scale s,
     nudged to the square's centre for s > 1. */
@@ -104,7 +104,8 @@ TEST (EditorPaint, ThePlaqueLightsTheCurrentType)
         Harness h (s);
 
         // The plaque sits at (258, 106); its cells are 442/6 wide. HALL (cell 1) is the default.
-        auto cellPoint = [] (int cell) { return 258.0f + 1.0f + (float) cell * 442.0f / 6.0f + 8.0f; };
+        auto cellPoint = [] (int cell)
+        { return 258.0f + 1.0f + (float) cell * 442.0f / 6.0f + 8.0f; };
 
         for (int type : { 1, 4 })
         {
@@ -168,10 +169,11 @@ TEST (EditorPaint, AnOpenPageVeilsTheWholeEditor)
             const auto veiled = open (item);
 
             // Outside the card: the picture under a veil of 0x050506 at alpha 0xdb.
-            for (auto [x, y] : { std::pair { 10.0f, 300.0f }, { 480.0f, 20.0f }, { 900.0f, 600.0f }, { 120.0f, 520.0f } })
+            for (auto [x, y] : { std::pair{ 10.0f, 300.0f }, { 480.0f, 20.0f }, { 900.0f, 600.0f }, { 120.0f, 520.0f } })
             {
                 const auto under = at (plain, s, x, y), over = at (veiled, s, x, y);
-                const auto expected = [&] (int c, int veil) { return (c * (255 - 0xdb) + veil * 0xdb) / 255; };
+                const auto expected = [&] (int c, int veil)
+                { return (c * (255 - 0xdb) + veil * 0xdb) / 255; };
                 EXPECT_NEAR (over.getRed(), expected (under.getRed(), 5), 2) << x << "," << y;
                 EXPECT_NEAR (over.getGreen(), expected (under.getGreen(), 5), 2) << x << "," << y;
                 EXPECT_NEAR (over.getBlue(), expected (under.getBlue(), 6), 2) << x << "," << y;

@@ -4,7 +4,7 @@
 #include "look/Art.h"
 
 #if QTARN_HAS_ART
- #include <BinaryData.h>
+#include <BinaryData.h>
 #endif
 
 namespace
@@ -27,9 +27,12 @@ const juce::Image& layerArt (Backdrop::Layer layer)
 {
     switch (layer)
     {
-        case Backdrop::stone: return suite::art (suite::Art::bgstone);
-        case Backdrop::veins: return suite::art (suite::Art::bgveins);
-        case Backdrop::nave: break;
+    case Backdrop::stone:
+        return suite::art (suite::Art::bgstone);
+    case Backdrop::veins:
+        return suite::art (suite::Art::bgveins);
+    case Backdrop::nave:
+        break;
     }
     return Backdrop::naveImage();
 }
@@ -49,7 +52,7 @@ void Backdrop::drawDirect (juce::Graphics& g, Layer layer)
 {
     const auto& image = layerArt (layer);
 
-    if (! image.isValid())
+    if (!image.isValid())
         return;
 
     if (layer != nave)
@@ -68,7 +71,7 @@ void Backdrop::drawStoneAndVeins (juce::Graphics& g, float darkness, float veinO
 {
     const auto darkColour = juce::Colours::black.withAlpha (darkness);
 
-    if (! cached)
+    if (!cached)
     {
         g.fillAll (juce::Colours::black);
         g.setOpacity (1.0f);
@@ -99,7 +102,7 @@ void Backdrop::compose (int darkAlpha, int veinAlpha)
     const auto& stoneImage = layers[(size_t) stone].image;
     const auto& veinImage = layers[(size_t) veins].image;
 
-    if (! composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
+    if (!composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
         composite = { juce::Image (juce::Image::RGB, stoneImage.getWidth(), stoneImage.getHeight(), false), layers[(size_t) stone].origin };
 
     const juce::Image::BitmapData from (stoneImage, juce::Image::BitmapData::readOnly);
@@ -121,7 +124,7 @@ void Backdrop::compose (int darkAlpha, int veinAlpha)
         const auto* s = from.getLinePointer (y);
         auto* d = to.getLinePointer (y);
 
-        if (! hasVeins)
+        if (!hasVeins)
         {
             for (int i = 0; i < rowBytes; ++i)
                 d[i] = (juce::uint8) ((s[i] * keep) >> 8);
@@ -143,7 +146,7 @@ void Backdrop::compose (int darkAlpha, int veinAlpha)
 
 void Backdrop::draw (juce::Graphics& g, Layer layer, float opacity)
 {
-    if (! cached)
+    if (!cached)
     {
         g.setOpacity (opacity);
         drawDirect (g, layer);
@@ -193,7 +196,7 @@ void Backdrop::rebuild (float scale)
 
         // The base layer is stone on black, and always exists so that it can stand in for the
         // black fill; the nave is opaque too. Only the veins need an alpha channel.
-        if (layer != stone && ! layerArt (layer).isValid())
+        if (layer != stone && !layerArt (layer).isValid())
             continue;
 
         auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height);

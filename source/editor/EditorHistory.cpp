@@ -11,10 +11,10 @@ void TarnEditor::paintHistory (juce::Graphics& g) const
 {
     // A landscape in perspective: the newest row widest and lowest in front, older rows
     // shrinking toward the nave's vanishing point. Farthest first, so nearer rows cover them.
-    const juce::Rectangle<float> area { band.getX(), band.getY() + 8.0f, band.getWidth(), std::max (0.0f, band.getHeight() - 16.0f) };
-    const juce::Point<float> vanish { area.getX() + 0.5f * area.getWidth(), area.getY() + 0.62f * area.getHeight() };
-    const juce::Point<float> nearLeft { area.getX() + 70.0f, area.getBottom() - 6.0f };
-    const juce::Point<float> nearRight { area.getRight() - 70.0f, area.getBottom() - 6.0f };
+    const juce::Rectangle<float> area{ band.getX(), band.getY() + 8.0f, band.getWidth(), std::max (0.0f, band.getHeight() - 16.0f) };
+    const juce::Point<float> vanish{ area.getX() + 0.5f * area.getWidth(), area.getY() + 0.62f * area.getHeight() };
+    const juce::Point<float> nearLeft{ area.getX() + 70.0f, area.getBottom() - 6.0f };
+    const juce::Point<float> nearRight{ area.getRight() - 70.0f, area.getBottom() - 6.0f };
     const auto baseHeight = 0.62f * area.getHeight();
 
     juce::Path outline, fill;
@@ -39,7 +39,7 @@ void TarnEditor::paintHistory (juce::Graphics& g) const
 
         for (int j = 0; j < Waterfall::numBands; ++j)
         {
-            const juce::Point<float> pt { left.x + (float) j * rw / 71.0f, yb - values[(size_t) j] * hs };
+            const juce::Point<float> pt{ left.x + (float) j * rw / 71.0f, yb - values[(size_t) j] * hs };
             if (j == 0)
                 outline.startNewSubPath (pt);
             else
@@ -74,7 +74,7 @@ void TarnEditor::paintMotes (juce::Graphics& g) const
         const auto fadeIn = q > 0.85f ? (1.0f - q) / 0.15f : 1.0f;
         const auto a = fadeIn * q;
         const auto c = suite::fire (0.55f + 0.45f * q);
-        const juce::Point<float> centre { m.x, m.y };
+        const juce::Point<float> centre{ m.x, m.y };
 
         g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * a), centre, juce::Colours::transparentBlack,
                                                  centre.translated (4.0f * m.size, 0.0f), true));

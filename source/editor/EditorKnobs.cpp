@@ -17,7 +17,7 @@ struct KnobSpec
 
 // The three SPACE knobs on the left, the two large ones in the middle, the four TONE knobs
 // on the right; this is also the order of the editor's children.
-constexpr KnobSpec knobSpecs[] {
+constexpr KnobSpec knobSpecs[]{
     { "predelay", "PRE-DELAY", "Time before the reverb starts", 74, 548, 20, false },
     { "size", "SIZE", "Size of the space", 174, 548, 20, false },
     { "early", "EARLY", "Balance between early reflections and the tail", 274, 548, 20, false },
@@ -79,7 +79,8 @@ void TarnEditor::setUpKnobs()
         }
 
         // Readouts and graphs are the editor's own painting, so a turn repaints all of it.
-        s.onValueChange = [this] { repaint(); };
+        s.onValueChange = [this]
+        { repaint(); };
     }
 }
 

@@ -51,18 +51,24 @@ void TarnEditor::showLogoMenu()
     menu.showMenuAsync (options, [safe = juce::Component::SafePointer<TarnEditor> (this)] (int result)
                         {
                             if (safe != nullptr)
-                                safe->menuItemChosen (result);
-                        });
+                                safe->menuItemChosen (result); });
 }
 
 void TarnEditor::menuItemChosen (int itemId)
 {
     switch (itemId)
     {
-        case settingsItem: openSettings(); break;
-        case resetItem: resetAllParameters(); break;
-        case aboutItem: openAbout(); break;
-        default: break;
+    case settingsItem:
+        openSettings();
+        break;
+    case resetItem:
+        resetAllParameters();
+        break;
+    case aboutItem:
+        openAbout();
+        break;
+    default:
+        break;
     }
 }
 

@@ -59,7 +59,7 @@ void TarnEditor::paint (juce::Graphics& g)
         backdrop.draw (g, Backdrop::nave, 0.38f + 0.62f * glow);
 
         // Both gradients are transparent beyond their coloured parts, so only those are filled.
-        const juce::Point<float> heart { band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
+        const juce::Point<float> heart{ band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
         const auto reach = 260.0f + 160.0f * glow;
         g.setGradientFill (juce::ColourGradient (suite::red.withAlpha (0.05f + 0.3f * glow), heart,
                                                  juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true));

@@ -12,15 +12,15 @@ struct Motes
 {
     struct Mote
     {
-        float x, y;        // position in editor units
-        float vx, vy;      // editor units per second; a negative vy rises
-        float life;        // seconds left
-        float maxLife;     // seconds at birth
-        float size;        // radius unit of the drawing
+        float x, y;    // position in editor units
+        float vx, vy;  // editor units per second; a negative vy rises
+        float life;    // seconds left
+        float maxLife; // seconds at birth
+        float size;    // radius unit of the drawing
     };
 
     /** Living motes, oldest first. */
     std::vector<Mote> list;
-    juce::Random rng { 4321 };
+    juce::Random rng{ 4321 };
 };
 } // namespace suite

@@ -23,16 +23,20 @@ TarnEditor::TarnEditor (TarnProcessor& p)
 
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.setTooltip ("Menu: settings, reset all parameters, about Q-TARN");
-    logoButton.onClick = [this] { showLogoMenu(); };
+    logoButton.onClick = [this]
+    { showLogoMenu(); };
     addAndMakeVisible (logoButton);
 
     // Added last, so that an open page lies above every other child.
-    settingsPanel.onClose = [this] { closePanels(); };
-    aboutPanel.onClose = [this] { closePanels(); };
+    settingsPanel.onClose = [this]
+    { closePanels(); };
+    aboutPanel.onClose = [this]
+    { closePanels(); };
     addChildComponent (settingsPanel);
     addChildComponent (aboutPanel);
 
-    settingsPanel.onChanged = [this] { applyMachineSettings(); };
+    settingsPanel.onChanged = [this]
+    { applyMachineSettings(); };
 
     // The tick never grows the list past its cap, so it never allocates.
     motes.list.reserve (200);

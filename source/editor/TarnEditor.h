@@ -68,12 +68,12 @@ public:
         const std::array<float, numBands>& row (int age) const noexcept;
 
         TarnProcessor& processor;
-        juce::dsp::FFT fft { 11 };
-        std::array<float, windowSize> window {};
-        std::array<std::array<float, numBands>, numRows> rows {};
+        juce::dsp::FFT fft{ 11 };
+        std::array<float, windowSize> window{};
+        std::array<std::array<float, numBands>, numRows> rows{};
         int head = 0;
         /** First and last FFT bin of each band, fixed by the band edges. */
-        std::array<int, numBands> bandLo {}, bandHi {};
+        std::array<int, numBands> bandLo{}, bandHi{};
     };
 
     explicit TarnEditor (TarnProcessor&);
@@ -121,7 +121,7 @@ private:
 public:
     suite::Look look;
     tarnui::PanelLook panelLook;
-    juce::TooltipWindow tooltipWindow { this };
+    juce::TooltipWindow tooltipWindow{ this };
     LogoButton logoButton;
     tarnui::SettingsPanel settingsPanel;
     tarnui::AboutPanel aboutPanel;
@@ -129,7 +129,7 @@ public:
     suite::Plaque plaque;
     std::unique_ptr<Waterfall> waterfall;
     suite::Motes motes;
-    std::array<float, 2> inLevels {}, outLevels {};
+    std::array<float, 2> inLevels{}, outLevels{};
     float glow = 0.0f;
     double clock = 0.0;
     /** The cached picture layers; tests switch the cache off to compare. */

@@ -6,8 +6,8 @@
 namespace
 {
 // The parameter options follow qtarn-render's: one per id, values in the parameter's units.
-const juce::StringArray paramOptions { "predelay", "decay", "size", "early", "lowcut", "highcut", "mod", "width", "mix" };
-const juce::StringArray typeNames { "ROOM", "HALL", "CHAMBER", "PLATE", "DARK", "GATED" };
+const juce::StringArray paramOptions{ "predelay", "decay", "size", "early", "lowcut", "highcut", "mod", "width", "mix" };
+const juce::StringArray typeNames{ "ROOM", "HALL", "CHAMBER", "PLATE", "DARK", "GATED" };
 
 std::optional<double> number (const juce::String& text)
 {
@@ -16,7 +16,7 @@ std::optional<double> number (const juce::String& text)
         return std::nullopt;
     char* end = nullptr;
     const auto value = std::strtod (s.toRawUTF8(), &end);
-    if (end == nullptr || *end != 0 || ! std::isfinite (value))
+    if (end == nullptr || *end != 0 || !std::isfinite (value))
         return std::nullopt;
     return value;
 }
@@ -57,7 +57,7 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
     {
         const auto& arg = args[i];
 
-        if (! arg.startsWith ("--") || arg == "--")
+        if (!arg.startsWith ("--") || arg == "--")
         {
             positional.add (arg);
             continue;
@@ -71,9 +71,8 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
             continue;
         }
 
-        const auto takesValue = name == "scale" || name == "panel" || name == "feed" || name == "ticks"
-                                || name == "type" || name == "state" || paramOptions.contains (name);
-        if (! takesValue)
+        const auto takesValue = name == "scale" || name == "panel" || name == "feed" || name == "ticks" || name == "type" || name == "state" || paramOptions.contains (name);
+        if (!takesValue)
         {
             error = "unknown option '" + arg + "' (see --help)";
             return std::nullopt;
@@ -94,7 +93,7 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
         if (name == "scale")
         {
             auto n = number (value);
-            if (! n || *n <= 0.0 || *n > 100.0)
+            if (!n || *n <= 0.0 || *n > 100.0)
                 return bad ("a scale above 0, such as 1.0 or 2");
             o.scale = (float) *n;
         }
@@ -125,7 +124,7 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
         else if (name == "ticks")
         {
             auto n = number (value);
-            if (! n || *n != std::floor (*n) || *n < 0.0 || *n > 100000.0)
+            if (!n || *n != std::floor (*n) || *n < 0.0 || *n > 100000.0)
                 return bad ("a whole number from 0 to 100000");
             o.ticks = (int) *n;
         }
@@ -149,7 +148,7 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
         else
         {
             auto n = number (value);
-            if (! n)
+            if (!n)
                 return bad ("a number");
             o.params.emplace_back (name, (float) *n);
         }

@@ -9,8 +9,18 @@
 /** What qtarn-snapshot was asked to draw, parsed from its command line. */
 struct SnapshotOptions
 {
-    enum class Panel { none, settings, about };
-    enum class Feed { silence, noise, impulse };
+    enum class Panel
+    {
+        none,
+        settings,
+        about
+    };
+    enum class Feed
+    {
+        silence,
+        noise,
+        impulse
+    };
 
     juce::File output, state;
     float scale = 1.0f;
