@@ -1,3 +1,8 @@
+// Everything taking or returning the tank's lanes (below, and the modulation sine) is inlined
+// into each instruction-set variant, so no vector crosses a call boundary whose convention
+// would differ between them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/ModulationSine.h"
 #include "engine/TarnProcessor.h"
 
@@ -8,10 +13,6 @@
     register where the processor has it. */
 using Lanes = float __attribute__ ((vector_size (32)));
 using IntLanes = int __attribute__ ((vector_size (32)));
-
-// Everything taking or returning lanes is inlined into each instruction-set variant, so no
-// vector crosses a call boundary whose convention would differ between them.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 template <>
 struct SineLanes<Lanes>
