@@ -14,6 +14,11 @@ int main (int argc, char** argv)
     setenv ("HOME", pattern.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
 
+    // Without DISPLAY the framework falls back to ":0"; a test must not borrow whatever X
+    // server happens to run there (another test's Xvfb, say), so point it at none at all.
+    if (getenv ("DISPLAY") == nullptr)
+        setenv ("DISPLAY", ":77", 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
