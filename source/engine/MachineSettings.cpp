@@ -1,4 +1,7 @@
 #include "engine/TarnProcessor.h"
+#include "engine/UntrustedXml.h"
+
+#include <cstring>
 
 juce::File settingsFile()
 {
@@ -12,9 +15,29 @@ juce::File settingsFile()
     return folder.getChildFile ("settings.xml");
 }
 
+namespace
+{
+/** The whole file as text, read to the end of the file that was opened. The framework's
+    loadFileAsString stops at the size the path has by then, which is another file's size when
+    another instance has just replaced it, and so hands back a cut-off document. */
+juce::String readWholeFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryOutputStream data;
+    char buffer[4096];
+    for (int n; (n = in.read (buffer, (int) sizeof (buffer))) > 0;)
+        data.write (buffer, (size_t) n);
+    return juce::String::createStringFromData (data.getData(), (int) data.getDataSize());
+}
+} // namespace
+
 void TarnProcessor::loadMachineSettings()
 {
-    const auto xml = juce::XmlDocument::parse (settingsFile());
+    const auto text = readWholeFile (settingsFile());
+    const auto xml = parseUntrustedXml (text.toRawUTF8(), (int) std::strlen (text.toRawUTF8()));
 
     if (xml == nullptr)
         return;

@@ -1,4 +1,7 @@
 #include "engine/TarnProcessor.h"
+#include "engine/UntrustedXml.h"
+
+#include <cmath>
 
 void TarnProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -10,25 +13,58 @@ void TarnProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Anything that is not our own parameter tree leaves the current values alone.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The framework's binary wrapper: magic number, length, the XML text. Anything that is
+    // not our own parameter tree leaves the current values alone.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length > 0)
+            xml = parseUntrustedXml (bytes + 8, std::min (sizeInBytes - 8, length));
+    }
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
 
-    // The framework would reset a parameter whose entry is missing to its default; a state
-    // saved by an older or partial writer should leave it as it is instead.
     for (auto* param : getParameters())
     {
         auto* ranged = static_cast<juce::RangedAudioParameter*> (param);
         const auto& id = ranged->getParameterID();
+        const auto current = ranged->convertFrom0to1 (ranged->getValue());
 
-        if (! newState.getChildWithProperty ("id", id).isValid())
-            newState.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                              { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
-                                  nullptr);
+        // The framework applies the last entry of an id and would save the others again, so
+        // the last one stays and the rest go.
+        juce::ValueTree entry;
+        for (auto i = newState.getNumChildren(); --i >= 0;)
+        {
+            if (newState.getChild (i).getProperty ("id").toString() != id)
+                continue;
+            if (entry.isValid())
+                newState.removeChild (i, nullptr);
+            else
+                entry = newState.getChild (i);
+        }
+
+        // The framework would reset a parameter whose entry is missing to its default; a state
+        // saved by an older or partial writer should leave it as it is instead.
+        if (! entry.isValid())
+        {
+            newState.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);
+            continue;
+        }
+
+        // NaN lies on neither side of a range, so it cannot be clamped: it keeps the current
+        // value, as a missing entry does. The entry is rebuilt with that one value because the
+        // tree keeps a repeated attribute twice, plays the first and saves the last.
+        auto value = (float) entry.getProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        if (std::isnan (value))
+            value = current;
+        const auto index = newState.indexOf (entry);
+        newState.removeChild (index, nullptr);
+        newState.addChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), index, nullptr);
     }
 
     apvts.replaceState (newState);
