@@ -43,7 +43,29 @@ public:
         rate = reader->sampleRate;
         channels = (int) reader->numChannels;
         length = reader->lengthInSamples;
+
+        // A header can claim any length, and the readers pad the missing samples with silence:
+        // a few damaged bytes could ask for days of rendering. An uncompressed file renders
+        // the frames it really holds; a compressed one claiming more than any encoding could
+        // pack into its size is refused.
+        auto* format = formats.findFormatForFileExtension (o.input.getFileExtension());
+        const auto fileSize = o.input.getSize();
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+        {
+            const auto bytesPerFrame = (juce::int64) std::max (1, channels * (int) reader->bitsPerSample / 8);
+            length = std::min (length, fileSize / bytesPerFrame);
+        }
+        else if (length / maxSamplesPerCompressedByte > fileSize)
+        {
+            fail ("input file is damaged: its header claims " + juce::String (length) + " samples, more than its "
+                  + juce::String (fileSize) + " bytes can hold: " + o.input.getFullPathName());
+        }
+        length = std::max<juce::int64> (0, length);
     }
+
+    /** More samples per channel than FLAC (65535 per frame of at least about ten bytes) or Ogg
+        Vorbis (255 packets of 4096 per page of about 540 bytes) can pack into one byte. */
+    static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
 
     /** Fills the first n samples of block with input from position start (silence after the end). */
     void read (juce::AudioBuffer<float>& block, juce::int64 start, int n)
