@@ -18,13 +18,30 @@ thread_local bool countingMallocs = false;
 thread_local long mallocs = 0;
 } // namespace
 
-extern "C" void* __libc_malloc (size_t);
+// Under a sanitizer the memory has to come from the sanitizer's own malloc, or its free
+// takes every block for a wild pointer. Exported, so the C library's own calls come here too
+// and pair with the free they will be handed to.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QTARN_SANITIZED_MALLOC 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define QTARN_SANITIZED_MALLOC 1
+ #endif
+#endif
 
-extern "C" void* malloc (size_t size)
+#if QTARN_SANITIZED_MALLOC
+extern "C" void* __interceptor_malloc (size_t);
+#define QTARN_NEXT_MALLOC __interceptor_malloc
+#else
+extern "C" void* __libc_malloc (size_t);
+#define QTARN_NEXT_MALLOC __libc_malloc
+#endif
+
+extern "C" __attribute__ ((visibility ("default"))) void* malloc (size_t size)
 {
     if (countingMallocs)
         ++mallocs;
-    return __libc_malloc (size);
+    return QTARN_NEXT_MALLOC (size);
 }
 
 namespace
