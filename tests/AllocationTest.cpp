@@ -1,18 +1,23 @@
 // Counts every heap allocation made by this process while the counter is armed, so the audio
 // thread's promise to never allocate can be checked directly.
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace
+namespace allocation_counter
 {
 std::atomic<bool> armed { false };
 std::atomic<long> allocations { 0 };
+} // namespace allocation_counter
 
+using namespace allocation_counter;
+
+namespace
+{
 void* countedAlloc (std::size_t size)
 {
     if (armed.load (std::memory_order_relaxed))
@@ -21,16 +26,6 @@ void* countedAlloc (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-
-struct Armed
-{
-    Armed()
-    {
-        allocations = 0;
-        armed = true;
-    }
-    ~Armed() { armed = false; }
-};
 } // namespace
 
 void* operator new (std::size_t size) { return countedAlloc (size); }
