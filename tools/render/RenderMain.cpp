@@ -40,6 +40,12 @@ public:
             fail ("input file has an unsupported layout (" + juce::String (reader->numChannels) + " channels at "
                   + juce::String (reader->sampleRate) + " Hz): " + o.input.getFullPathName());
 
+        // The readers convert at most 32 bits a sample, and loop forever on a frame wider than
+        // their buffer, which a damaged header's sample size can ask for.
+        if (reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
+            fail ("input file has an unsupported sample size (" + juce::String (reader->bitsPerSample)
+                  + " bits): " + o.input.getFullPathName());
+
         rate = reader->sampleRate;
         channels = (int) reader->numChannels;
         length = reader->lengthInSamples;
