@@ -2,6 +2,19 @@
 
 #include <atomic>
 
+/** Whether this build counts at all: ThreadSanitizer brings an operator new and delete of
+    its own that cannot be replaced beside it. */
+#if defined(__SANITIZE_THREAD__)
+ #define QTARN_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define QTARN_COUNTS_ALLOCATIONS 0
+ #endif
+#endif
+#ifndef QTARN_COUNTS_ALLOCATIONS
+ #define QTARN_COUNTS_ALLOCATIONS 1
+#endif
+
 /** Every heap allocation this test process makes while armed is counted; the counting
     operator new and delete live in AllocationTest.cpp. */
 namespace allocation_counter

@@ -16,6 +16,7 @@ std::atomic<long> allocations { 0 };
 
 using namespace allocation_counter;
 
+#if QTARN_COUNTS_ALLOCATIONS
 namespace
 {
 void* countedAlloc (std::size_t size)
@@ -36,11 +37,14 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 using namespace testing_support;
 
 TEST (AudioThreadAllocation, NoneWhileCutFrequenciesAndEverythingElseMove)
 {
+    if (! QTARN_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "this build cannot count allocations";
     for (int type = 0; type < 6; ++type)
     {
         TarnProcessor p;
@@ -73,6 +77,8 @@ TEST (AudioThreadAllocation, NoneWhileCutFrequenciesAndEverythingElseMove)
 
 TEST (AudioThreadAllocation, TheCounterSeesAllocations)
 {
+    if (! QTARN_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "this build cannot count allocations";
     Armed guard;
     auto* v = new std::vector<float> (100);
     const auto seen = allocations.load();

@@ -194,7 +194,7 @@ private:
             figures.worstBlockRate = rate;
         }
 
-        if (allocations != 0)
+        if (QTARN_COUNTS_ALLOCATIONS && allocations != 0)
             return fail (juce::String (allocations) + " allocations in a block of " + juce::String (n));
 
         const auto wetLimit = wetGainBound * inputPeak;
