@@ -19,9 +19,13 @@ struct SineLanes<float>
     unit in the last place now and then moves a read by a whole rounding step and changes the
     tail by about 1e-4. Every place that reads the oscillators therefore evaluates this one
     sequence of float operations, which gives the same bits one value at a time or eight lanes
-    at a time; it must stay free of fused multiply-adds and reassociation. */
+    at a time; it must stay free of fused multiply-adds and reassociation.
+
+    Phase and result go by reference: eight lanes passed or returned by value would be
+    AVX-sized in the baseline build, whose calling convention differs, and some compilers
+    refuse that even for a call that is always inlined. */
 template <typename Value>
-inline __attribute__ ((always_inline)) Value modulationSineOf (Value phase) noexcept
+inline __attribute__ ((always_inline)) void modulationSineOf (const Value& phase, Value& result) noexcept
 {
     // Cody-Waite reduction by the nearest multiple k of π: x - k·π_hi is exact for k = 0 to 2.
     constexpr float invPi = 0.318309873f;
@@ -37,10 +41,12 @@ inline __attribute__ ((always_inline)) Value modulationSineOf (Value phase) noex
     const Value poly = ((((((-1.0f / 6227020800.0f) * r2 + 1.0f / 39916800.0f) * r2 - 1.0f / 362880.0f) * r2
                           + 1.0f / 5040.0f) * r2 - 1.0f / 120.0f) * r2 + 1.0f / 6.0f);
     const Value s = r - (r * r2) * poly;
-    return (1.0f - 2.0f * SineLanes<Value>::widen (k & 1)) * s;
+    result = (1.0f - 2.0f * SineLanes<Value>::widen (k & 1)) * s;
 }
 
 inline float modulationSine (float phase) noexcept
 {
-    return modulationSineOf (phase);
+    float result;
+    modulationSineOf (phase, result);
+    return result;
 }

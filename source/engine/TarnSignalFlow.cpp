@@ -7,6 +7,7 @@
 #include "engine/TarnProcessor.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 /** The tank's eight lines side by side: two SSE registers on the baseline build, one AVX
@@ -102,6 +103,47 @@ forcedinline void readBehindRun (const std::vector<float>& ring, int firstWrite,
     }
 }
 
+/** readBehindRun for one delay throughout the chunk. While every position stays in one binade
+    of the float format and clear of the wrap, adding a whole number of samples moves the
+    rounded position by exactly that number: all samples share the first one's fraction and
+    read consecutive slots, so the run needs no per-sample position at all. */
+template <bool accumulate>
+forcedinline void readFixedRun (const std::vector<float>& ring, int firstWrite, float delay, float gain, float* out,
+                                int n) noexcept
+{
+    const auto size = (int) ring.size();
+    const auto w0 = firstWrite + 1 == size ? 0 : firstWrite + 1;
+    const auto pFirst = (float) w0 - delay;
+    const auto pLast = (float) (w0 + n - 1) - delay;
+
+    const auto exponentOf = [] (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits >> 23;
+    };
+
+    if (w0 + n - 1 < size && pFirst >= 1.0f && exponentOf (pFirst) == exponentOf (pLast))
+    {
+        const auto first = (int) pFirst;
+        const auto frac = pFirst - (float) first;
+
+        if (first + n < size)
+        {
+            const auto* a = ring.data() + first;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto v = a[i] + (a[i + 1] - a[i]) * frac;
+                out[i] = accumulate ? out[i] + gain * v : v;
+            }
+            return;
+        }
+    }
+
+    const auto delays = Lanes {} + delay;
+    readBehindRun<accumulate> (ring, firstWrite, [delays] (int) { return delays; }, gain, out, n);
+}
+
 /** One allpass over a chunk no longer than its delay, so every read precedes every write. */
 forcedinline void allpassRun (TarnProcessor::Allpass& ap, float* x, int n) noexcept
 {
@@ -177,6 +219,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
 
     alignas (32) float dry[2][maxChunk], y[2][maxChunk], r[2][maxChunk], u[2][maxChunk], pd[maxChunk];
 
+    const auto predelaySteady = ! p.predelaySmoothed.isSmoothing();
     for (int i = 0; i < n; ++i)
         pd[i] = p.predelaySmoothed.getNextValue();
     for (int i = n; i < maxChunk; ++i)
@@ -203,7 +246,10 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         auto& pre = p.preLines[ch];
         const auto preWrite = pre.writeIndex;
         writeRun (pre.buffer, pre.writeIndex, u[ch], n);
-        readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y[ch], n);
+        if (predelaySteady)
+            readFixedRun<false> (pre.buffer, preWrite, pd[0], 1.0f, y[ch], n);
+        else
+            readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y[ch], n);
 
         auto& er = p.erLines[ch];
         const auto erWrite = er.writeIndex;
@@ -213,8 +259,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         for (size_t k = 0; k < 10; ++k)
         {
             const auto gain = k % 2 == 0 ? TarnProcessor::erGain[k] : -TarnProcessor::erGain[k];
-            const auto delays = Lanes {} + v.tapDelay[ch][k];
-            readBehindRun<true> (er.buffer, erWrite, [delays] (int) { return delays; }, gain, r[ch], n);
+            readFixedRun<true> (er.buffer, erWrite, v.tapDelay[ch][k], gain, r[ch], n);
         }
         for (int i = 0; i < n; ++i)
         {
@@ -271,7 +316,9 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         phase = advanced > twoPi ? advanced - twoPi : advanced;
 
         // std::min (std::max (x, 8), maxDelay), lane by lane.
-        const auto x = length + modulationSineOf (phase) * modDepth;
+        Lanes sine;
+        modulationSineOf (phase, sine);
+        const auto x = length + sine * modDepth;
         const auto above = x < eight ? eight : x;
         const auto d = maxDelay < above ? maxDelay : above;
         const auto pos0 = __builtin_convertvector (reading, Lanes) - d;
