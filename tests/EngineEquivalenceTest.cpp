@@ -28,8 +28,9 @@ constexpr Knob knobs[] {
 /** Two processors with the same settings: one runs the engine, the other the reference. */
 struct Twin
 {
-    Twin (double rate, int type)
+    Twin (double rate, int type, TarnProcessor::InstructionSet set = TarnProcessor::fastestInstructionSet())
     {
+        fast.instructionSet = set;
         for (auto* p : { &fast, &plain })
         {
             setParam (*p, "type", (float) type);
@@ -96,10 +97,20 @@ struct Scenario
     int channels;
     bool automate, moveType;
 };
+
+using Set = TarnProcessor::InstructionSet;
+
+class EngineVariants : public ::testing::TestWithParam<Set>
+{
+};
 } // namespace
 
-TEST (EngineEquivalence, FastEngineFollowsThePlainFormWithinTolerance)
+// Every compiled variant this processor can run, not only the one processBlock picks here.
+TEST_P (EngineVariants, FastEngineFollowsThePlainFormWithinTolerance)
 {
+    if (GetParam() > TarnProcessor::fastestInstructionSet())
+        GTEST_SKIP() << "this processor cannot run that variant";
+
     std::vector<Scenario> scenarios;
     for (int type = 0; type < TarnProcessor::numTypes; ++type)
         for (auto rate : { 44100.0, 48000.0, 96000.0 })
@@ -112,7 +123,7 @@ TEST (EngineEquivalence, FastEngineFollowsThePlainFormWithinTolerance)
 
     for (const auto& s : scenarios)
     {
-        Twin twin (s.rate, s.type);
+        Twin twin (s.rate, s.type, GetParam());
         twin.set ("mix", 100.0f);
         const auto input = noiseAndImpulses (s.channels, s.rate);
         juce::Random random ((juce::int64) (s.type * 1000 + (int) s.rate));
@@ -152,6 +163,14 @@ TEST (EngineEquivalence, FastEngineFollowsThePlainFormWithinTolerance)
     std::cout << "worst deviation from the plain form: " << worstOverall << std::endl;
     RecordProperty ("worstDeviation", juce::String (worstOverall, 9).toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P (EngineEquivalence, EngineVariants, ::testing::Values (Set::baseline, Set::avx2, Set::avx512),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param == Set::baseline ? "baseline"
+                                                  : info.param == Set::avx2   ? "avx2"
+                                                                              : "avx512");
+                          });
 
 TEST (EngineEquivalence, MixZeroPassesTheInputBitForBit)
 {

@@ -107,7 +107,21 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The instruction sets the engine has a compiled variant for; all give the same output. */
+    enum class InstructionSet
+    {
+        baseline,
+        avx2,
+        avx512
+    };
+
+    /** The newest variant this processor can run. */
+    static InstructionSet fastestInstructionSet() noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
+
+    /** The variant processBlock runs; tests may step it down to check the others. */
+    InstructionSet instructionSet = fastestInstructionSet();
 
     // Machine settings: message thread only.
     float uiScale = 1.0f;

@@ -15,11 +15,15 @@
 using Lanes = float __attribute__ ((vector_size (32)));
 using IntLanes = int __attribute__ ((vector_size (32)));
 
+/** Two samples of the eight lines: one AVX-512 register where the processor has it. */
+using Pair = float __attribute__ ((vector_size (64)));
+using IntPair = int __attribute__ ((vector_size (64)));
+
 template <>
-struct SineLanes<Lanes>
+struct SineLanes<Pair>
 {
-    forcedinline static IntLanes truncate (Lanes x) noexcept { return __builtin_convertvector (x, IntLanes); }
-    forcedinline static Lanes widen (IntLanes k) noexcept { return __builtin_convertvector (k, Lanes); }
+    forcedinline static IntPair truncate (Pair x) noexcept { return __builtin_convertvector (x, IntPair); }
+    forcedinline static Pair widen (IntPair k) noexcept { return __builtin_convertvector (k, Pair); }
 };
 
 namespace
@@ -212,7 +216,7 @@ forcedinline float biquad (const float* c, std::array<float, 2>& s, float x) noe
     return out;
 }
 
-__attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b, int offset, int n) noexcept
+forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
 {
     auto& p = b.p;
     const auto& v = b.v;
@@ -293,50 +297,88 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
         data[l] = b.tankData[l];
     }
 
-    const Lanes zero {}, twoPi = zero + 6.28318548f, eight = zero + 8.0f;
+    const Lanes zero {}, twoPi = zero + 6.28318548f;
     const IntLanes none {};
     const auto modDepth = v.modDepth;
     const auto tailGain = v.tailGain, earlyGain = v.earlyGain, width = v.width;
     auto cutState = b.cutState;
     auto gateEnv = p.gateEnv, gateGain = p.gateGain;
     auto gateHold = p.gateHold;
+    const auto gated = v.gated;
+    const auto holdLength = v.holdLength;
+    const auto attack = b.attack, release = b.release;
     auto historyPos = b.historyPos;
     alignas (32) float tails[2][maxChunk];
 
     // Where every line reads, for the whole chunk first: the oscillators do not depend on what
     // the lines hold, and taking their long sine-to-position chain out of the feedback loop
     // lets the loop's iterations overlap.
-    alignas (32) float fracs[maxChunk][8];
-    alignas (32) int lowers[maxChunk][8], uppers[maxChunk][8];
+    // The oscillators run first, one sample at a time (each phase follows the last); everything
+    // from the sine to the read position then goes two samples at a time, which fills the
+    // widest registers.
+    alignas (64) float phases[maxChunk][8];
+    alignas (64) int readings[maxChunk][8];
     auto reading = write;
 
     for (int i = 0; i < n; ++i)
     {
         const auto advanced = phase + step;
         phase = advanced > twoPi ? advanced - twoPi : advanced;
-
-        // std::min (std::max (x, 8), maxDelay), lane by lane.
-        Lanes sine;
-        modulationSineOf (phase, sine);
-        const auto x = length + sine * modDepth;
-        const auto above = x < eight ? eight : x;
-        const auto d = maxDelay < above ? maxDelay : above;
-        const auto pos0 = __builtin_convertvector (reading, Lanes) - d;
-        const auto pos = pos0 < zero ? pos0 + sizeF : pos0;
-        const auto whole = __builtin_convertvector (pos, IntLanes);
-        const auto frac = pos - __builtin_convertvector (whole, Lanes);
-        // Rounding can land a wrapped position on the size itself.
-        const auto lower = whole >= size ? whole - size : whole;
-        const auto upper = lower + 1 >= size ? none : lower + 1;
-        std::memcpy (fracs[i], &frac, sizeof (frac));
-        std::memcpy (lowers[i], &lower, sizeof (lower));
-        std::memcpy (uppers[i], &upper, sizeof (upper));
+        std::memcpy (phases[i], &phase, sizeof (phase));
+        std::memcpy (readings[i], &reading, sizeof (reading));
 
         const auto next = reading + 1;
         reading = next >= size ? none : next;
     }
 
     write = reading;
+
+    if (n % 2 != 0)
+    {
+        // The odd sample's partner is computed and ignored.
+        std::memcpy (phases[n], phases[n - 1], sizeof (phases[n]));
+        std::memcpy (readings[n], readings[n - 1], sizeof (readings[n]));
+    }
+
+    Pair lengths, maxDelays, sizesF;
+    IntPair sizes;
+    for (int l = 0; l < 16; ++l)
+    {
+        lengths[l] = length[l % 8];
+        maxDelays[l] = maxDelay[l % 8];
+        sizesF[l] = sizeF[l % 8];
+        sizes[l] = size[l % 8];
+    }
+
+    const Pair zeros {}, eights = zeros + 8.0f;
+    const IntPair nones {};
+    alignas (64) float fracs[maxChunk][8];
+    alignas (64) int lowers[maxChunk][8], uppers[maxChunk][8];
+
+    for (int i = 0; i < n; i += 2)
+    {
+        Pair ph;
+        IntPair rd;
+        std::memcpy (&ph, phases[i], sizeof (ph));
+        std::memcpy (&rd, readings[i], sizeof (rd));
+
+        // std::min (std::max (x, 8), maxDelay), lane by lane.
+        Pair sine;
+        modulationSineOf (ph, sine);
+        const auto x = lengths + sine * modDepth;
+        const auto above = x < eights ? eights : x;
+        const auto d = maxDelays < above ? maxDelays : above;
+        const auto pos0 = __builtin_convertvector (rd, Pair) - d;
+        const auto pos = pos0 < zeros ? pos0 + sizesF : pos0;
+        const auto whole = __builtin_convertvector (pos, IntPair);
+        const auto frac = pos - __builtin_convertvector (whole, Pair);
+        // Rounding can land a wrapped position on the size itself.
+        const auto lower = whole >= sizes ? whole - sizes : whole;
+        const auto upper = lower + 1 >= sizes ? nones : lower + 1;
+        std::memcpy (fracs[i], &frac, sizeof (frac));
+        std::memcpy (lowers[i], &lower, sizeof (lower));
+        std::memcpy (uppers[i], &upper, sizeof (upper));
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -365,33 +407,35 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
             writeLine[l] = writeLine[l] + 1 >= sizeLine[l] ? 0 : writeLine[l] + 1;
         }
 
-        tails[0][i] = 0.5f * (o[0] - o[2] + o[4] - o[6]);
-        tails[1][i] = 0.5f * (o[1] - o[3] + o[5] - o[7]);
-    }
+        auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
+        auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
 
-    // The output stage, one step at a time over the chunk: everything but the gate and the
-    // filters vectorises, and the tank's iterations overlap better without it.
-    if (v.gated)
-    {
-        for (int i = 0; i < n; ++i)
+        // The gate's two recurrences are short but serial: here they overlap with the tank's
+        // work instead of running alone.
+        if (gated)
         {
             // The gate follows the dry (pre-delayed) input, not the reverb.
             const auto level = std::max (std::abs (y[0][i]), std::abs (y[1][i]));
-            const auto c = level > gateEnv ? b.attack : b.release;
+            const auto c = level > gateEnv ? attack : release;
             gateEnv = level + (gateEnv - level) * c;
 
             if (gateEnv > 0.02f)
-                gateHold = v.holdLength;
+                gateHold = holdLength;
             else if (gateHold > 0)
                 --gateHold;
 
             const auto target = gateHold > 0 ? 1.0f : 0.0f;
             gateGain += (target - gateGain) * (target > gateGain ? 0.02f : 0.0015f);
-            tails[0][i] *= gateGain;
-            tails[1][i] *= gateGain;
+            tailL *= gateGain;
+            tailR *= gateGain;
         }
+
+        tails[0][i] = tailL;
+        tails[1][i] = tailR;
     }
 
+    // The output stage, one step at a time over the chunk: everything but the filters
+    // vectorises, and the tank's iterations overlap better without it.
     alignas (32) float wet[2][maxChunk];
     for (int i = 0; i < n; ++i)
     {
@@ -467,6 +511,23 @@ __attribute__ ((target_clones ("avx2", "default"))) void runChunk (BlockPlan& b,
 
 /** The longest chunk whose front end, run stage by stage, reads exactly what the sample-by-sample
     order would: no read may reach a slot that a later sample of the chunk writes. */
+// The same code compiled for three instruction sets; processBlock picks one at run time.
+__attribute__ ((target ("avx2,fma,bmi,bmi2,avx512f,avx512vl,avx512bw,avx512dq,avx512cd")))
+void runChunkAvx512 (BlockPlan& b, int offset, int n) noexcept
+{
+    runChunkWith (b, offset, n);
+}
+
+__attribute__ ((target ("avx2"))) void runChunkAvx2 (BlockPlan& b, int offset, int n) noexcept
+{
+    runChunkWith (b, offset, n);
+}
+
+void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
+{
+    runChunkWith (b, offset, n);
+}
+
 int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexcept
 {
     auto length = maxChunk;
@@ -491,6 +552,18 @@ int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexce
     return std::max (1, length);
 }
 } // namespace
+
+TarnProcessor::InstructionSet TarnProcessor::fastestInstructionSet() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
+        && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512cd") && __builtin_cpu_supports ("fma")
+        && __builtin_cpu_supports ("bmi") && __builtin_cpu_supports ("bmi2") && __builtin_cpu_supports ("avx2"))
+        return InstructionSet::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return InstructionSet::avx2;
+    return InstructionSet::baseline;
+}
 
 void TarnProcessor::designFilters (float lowFreq, float highFreq) noexcept
 {
@@ -598,6 +671,9 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     plan.mixRamping = mixSmoothed.isSmoothing();
     plan.historyPos = historyWrite.load();
 
+    const auto runChunk = instructionSet == InstructionSet::avx512 ? runChunkAvx512
+                          : instructionSet == InstructionSet::avx2 ? runChunkAvx2
+                                                                    : runChunkBaseline;
     const auto chunk = chunkLength (*this, v);
     for (int offset = 0; offset < numSamples; offset += chunk)
         runChunk (plan, offset, std::min (chunk, numSamples - offset));
