@@ -1,6 +1,7 @@
 // The animation tick, fed by the real processor: the spectrum history, the activity glow,
 // the motes and the meters, and that a steady-state tick allocates nothing.
 
+#include "AllocationCounter.h"
 #include "EditorHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,22 @@ thread_local bool countingMallocs = false;
 thread_local long mallocs = 0;
 } // namespace
 
-// Under a sanitizer the memory has to come from the sanitizer's own malloc, or its free
+// Not under ThreadSanitizer, whose runtime does not exist yet when the loader first calls
+// malloc. Under AddressSanitizer the memory has to come from its own malloc, or its free
 // takes every block for a wild pointer. Exported, so the C library's own calls come here too
 // and pair with the free they will be handed to.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QTARN_SANITIZED_MALLOC 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define QTARN_SANITIZED_MALLOC 1
+#if QTARN_COUNTS_ALLOCATIONS
+ #if defined(__SANITIZE_ADDRESS__)
+  #define QTARN_NEXT_MALLOC __interceptor_malloc
+ #elif defined(__has_feature)
+  #if __has_feature(address_sanitizer)
+   #define QTARN_NEXT_MALLOC __interceptor_malloc
+  #endif
  #endif
-#endif
-
-#if QTARN_SANITIZED_MALLOC
-extern "C" void* __interceptor_malloc (size_t);
-#define QTARN_NEXT_MALLOC __interceptor_malloc
-#else
-extern "C" void* __libc_malloc (size_t);
-#define QTARN_NEXT_MALLOC __libc_malloc
-#endif
+ #ifndef QTARN_NEXT_MALLOC
+  #define QTARN_NEXT_MALLOC __libc_malloc
+ #endif
+extern "C" void* QTARN_NEXT_MALLOC (size_t);
 
 extern "C" __attribute__ ((visibility ("default"))) void* malloc (size_t size)
 {
@@ -43,6 +42,7 @@ extern "C" __attribute__ ((visibility ("default"))) void* malloc (size_t size)
         ++mallocs;
     return QTARN_NEXT_MALLOC (size);
 }
+#endif
 
 namespace
 {
@@ -257,6 +257,8 @@ TEST (EditorTick, GlowRisesByHalfTheGapAndFallsWithTheDecayTime)
 
 TEST (EditorTick, ASteadyStateTickAllocatesNothing)
 {
+    if (! QTARN_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "this build cannot count allocations";
     Harness h;
     testing_support::setParam (h.processor, "mix", 100.0f);
 
