@@ -40,8 +40,22 @@ public:
         blit (g);
     }
 
-    /** Forgets the picture, so that the next draw paints it afresh. */
-    void reset() { image = {}; }
+    /** Like draw, for a layer whose pixels compose (image, origin, scale) writes itself:
+        image is the opaque layer at its device size, origin the device pixel of its corner. */
+    template <typename Composer>
+    void drawComposed (juce::Graphics& g, juce::Rectangle<float> area, std::uint64_t key, Composer&& compose)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (!image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || !drawnOpaque)
+        {
+            prepare (scale, area, true);
+            compose (image, origin, scale);
+            drawnKey = key;
+        }
+
+        blit (g);
+    }
 
 private:
     void prepare (float scale, juce::Rectangle<float> area, bool opaque);

@@ -66,7 +66,12 @@ void TarnEditor::paint (juce::Graphics& g)
         // a layer of its own would round differently where they pile up.
         std::uint32_t glowBits;
         std::memcpy (&glowBits, &glow, sizeof (glowBits));
-        layers.bandBase.draw (g, cacheLayers, band, glowBits, true, [this] (juce::Graphics& bg) { paintBandBase (bg); });
+        if (cacheLayers)
+            layers.bandBase.drawComposed (g, band, glowBits, [this] (juce::Image& image, juce::Point<int> origin, float scale)
+                                          { backdrop.composeBand (image, origin, scale, glow); });
+        else
+            backdrop.drawBandDirect (g, glow);
+
         paintHistory (g);
         paintMotes (g);
     }
@@ -92,33 +97,6 @@ void TarnEditor::paintFramedPanel (juce::Graphics& g, CachedLayer& layer, juce::
 
     layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg) { suite::paintPanelFrame (pg, r, title); });
     suite::paintPanelGlow (g, r, panelGlow);
-}
-
-void TarnEditor::paintBandBase (juce::Graphics& g)
-{
-    g.setColour (juce::Colours::black);
-    g.fillRect (band);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (band.toNearestInt());
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
-    backdrop.draw (g, Backdrop::nave, 0.38f + 0.62f * glow);
-
-    // Both gradients are transparent beyond their coloured parts, so only those are filled.
-    const juce::Point<float> heart{ band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
-    const auto reach = 260.0f + 160.0f * glow;
-    g.setGradientFill (juce::ColourGradient (suite::red.withAlpha (0.05f + 0.3f * glow), heart,
-                                             juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true));
-    g.fillRect (band.getIntersection (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (heart)));
-
-    juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getX(), 0.0f,
-                                   juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getRight(), 0.0f, false);
-    vignette.addColour (0.18, juce::Colours::transparentBlack);
-    vignette.addColour (0.82, juce::Colours::transparentBlack);
-    g.setGradientFill (vignette);
-    g.fillRect (band.withWidth (0.18f * band.getWidth()));
-    g.fillRect (band.withTrimmedLeft (0.82f * band.getWidth()));
 }
 
 void TarnEditor::paintKnobTexts (juce::Graphics& g) const

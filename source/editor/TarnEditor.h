@@ -154,8 +154,6 @@ private:
 
     /** A panel through its cached frame, with the glowing outline drawn over it. */
     void paintFramedPanel (juce::Graphics&, CachedLayer&, juce::Rectangle<float> r, const juce::String& title, float panelGlow);
-    /** The band under the landscape: black, the nave, the red glow and the side vignette. */
-    void paintBandBase (juce::Graphics&);
     void paintHistory (juce::Graphics&) const;
     void paintMotes (juce::Graphics&) const;
     void paintKnobTexts (juce::Graphics&) const;
