@@ -8,6 +8,13 @@
 #include <BinaryData.h>
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QTARN_SSE2 1
+#else
+#define QTARN_SSE2 0
+#endif
+
 namespace
 {
 using namespace editorLayout;
@@ -264,16 +271,29 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
         const auto m00 = (float) back.mat00, m10 = (float) back.mat10, lx = (float) lineX, ly = (float) lineY;
         const auto limit = (float) maxDist, toIndex = (float) invScale;
 
-        for (int x = x0; x < x1; ++x)
+        // Beyond the radius the distance is held at it, which finds the clear last entry.
+        int x = x0;
+#if QTARN_SSE2
+        const auto vm00 = _mm_set1_ps (m00), vm10 = _mm_set1_ps (m10), vlx = _mm_set1_ps (lx), vly = _mm_set1_ps (ly);
+        const auto vlimit = _mm_set1_ps (limit), vscale = _mm_set1_ps (toIndex), vhalf = _mm_set1_ps (0.5f);
+        for (; x + 4 <= x1; x += 4)
+        {
+            const auto xs = _mm_cvtepi32_ps (_mm_setr_epi32 (x, x + 1, x + 2, x + 3));
+            const auto px = _mm_add_ps (_mm_mul_ps (vm00, xs), vlx), py = _mm_add_ps (_mm_mul_ps (vm10, xs), vly);
+            const auto dist = _mm_min_ps (_mm_add_ps (_mm_mul_ps (px, px), _mm_mul_ps (py, py)), vlimit);
+            const auto r = _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (dist), vscale), vhalf);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (index + x), _mm_cvttps_epi32 (r));
+        }
+#endif
+        for (; x < x1; ++x)
         {
             const auto px = m00 * (float) x + lx, py = m10 * (float) x + ly;
-            const auto dist = px * px + py * py;
-            index[x] = dist < limit ? juce::jmin (last, (int) (std::sqrt (dist) * toIndex + 0.5f)) : last;
+            index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
         }
 
         for (int x = x0; x < x1; ++x)
         {
-            const auto& src = glowTable[index[x]];
+            const auto& src = glowTable[juce::jmin (last, index[x])];
             if (src.getAlpha() == 0)
                 continue;
 
