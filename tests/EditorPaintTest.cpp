@@ -1,12 +1,15 @@
 // The editor's picture, taken as the snapshot tool and the screen take it, at scale 1.0 and
 // 2.0: meter segments, the lit plaque cell, the menu arrow, the veil of a page, the graphs'
-// grid lines, and the cached backdrop against the directly drawn one.
+// grid lines, and the cached backdrop and layers against the directly drawn ones.
 
 #include "EditorHarness.h"
 #include "PixelProbe.h"
 #include "look/Palette.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 using namespace editor_testing;
 
@@ -283,10 +286,14 @@ TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
             std::function<void()> change;
         } steps[]{
             { "silent", [] {} },
-            { "history and glow", [&] { for (int t = 0; t < 30; ++t) h.noiseTick (1.0f); } },
-            { "history alone", [&] { const auto glow = h.editor->glow; h.silentTick(); h.editor->glow = glow; } },
-            { "glow alone", [&] { h.editor->glow *= 0.5f; } },
-            { "glow below the logo's threshold", [&] { h.editor->glow = 0.05f; } },
+            { "history and glow", [&]
+              { for (int t = 0; t < 30; ++t) h.noiseTick (1.0f); } },
+            { "history alone", [&]
+              { const auto glow = h.editor->glow; h.silentTick(); h.editor->glow = glow; } },
+            { "glow alone", [&]
+              { h.editor->glow *= 0.5f; } },
+            { "glow below the logo's threshold", [&]
+              { h.editor->glow = 0.05f; } },
         };
 
         auto before = h.snapshot (s);

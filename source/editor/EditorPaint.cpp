@@ -37,10 +37,12 @@ void TarnEditor::paint (juce::Graphics& g)
         // The glow's picture depends on its colour alone, which glow below 0.1 leaves alone.
         const auto glowAlpha = suite::red.withAlpha (suite::logoGlowAlpha (glow)).getAlpha();
         layers.logoGlow.draw (g, cacheLayers, suite::logoGlowBounds (logoArea), glowAlpha, false,
-                              [this] (juce::Graphics& lg) { suite::paintLogoGlow (lg, logoArea, glow); });
+                              [this] (juce::Graphics& lg)
+                              { suite::paintLogoGlow (lg, logoArea, glow); });
         g.setOpacity (1.0f);
         layers.logo.draw (g, cacheLayers, logoArea, 0, false,
-                          [] (juce::Graphics& lg) { suite::paintLogoImage (lg, logoArea); });
+                          [] (juce::Graphics& lg)
+                          { suite::paintLogoImage (lg, logoArea); });
     }
 
     const auto cx = logoArea.getCentreX();
@@ -95,7 +97,8 @@ void TarnEditor::paintFramedPanel (juce::Graphics& g, CachedLayer& layer, juce::
         return;
     }
 
-    layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg) { suite::paintPanelFrame (pg, r, title); });
+    layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg)
+                { suite::paintPanelFrame (pg, r, title); });
     suite::paintPanelGlow (g, r, panelGlow);
 }
 
