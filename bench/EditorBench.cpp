@@ -1,6 +1,8 @@
 // The editor's hottest paths on the message thread: one full paint, at scale 1.0 and 2.0, of
 // a busy picture (a landscape fed by noise, 180 motes, the veins glowing), and one animation
 // tick. Targets: 8 ms and 25 ms median for the paints, 1 ms for the tick.
+// A running editor ticks before every paint: EditorFrame measures the two together, with the
+// glow held at 1 as loud noise holds it (a moving glow redraws the band behind the landscape).
 // Peer: JUCE's generic parameter editor for the same processor, painted whole at the same scale.
 
 #include "editor/TarnEditor.h"
@@ -99,11 +101,33 @@ void EditorPaintWithChildren (benchmark::State& state)
     state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", knobs, plaque and all");
 }
 
+void EditorFrame (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    auto image = canvas (scale);
+    juce::Random random (7);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        feedNoise (busy.processor, random, 1, nullptr);
+        state.ResumeTiming();
+        busy.editor->tick (1.0f / 30.0f, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        busy.editor->paint (g);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", one tick and the editor paint after it");
+}
+
 void EditorPaintUncached (benchmark::State& state)
 {
     const auto scale = (float) state.range (0) / 100.0f;
     BusyEditor busy (scale);
     busy.editor->backdrop.cached = false;
+    busy.editor->cacheLayers = false;
     auto image = canvas (scale);
 
     for (auto _ : state)
@@ -113,7 +137,7 @@ void EditorPaintUncached (benchmark::State& state)
         busy.editor->paint (g);
     }
 
-    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", backdrop drawn from the artwork");
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", every layer drawn directly");
 }
 
 void EditorTick (benchmark::State& state)
@@ -160,6 +184,7 @@ void asMedian (benchmark::internal::Benchmark* b)
 
 BENCHMARK (EditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorPaintWithChildren)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (EditorFrame)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorPaintUncached)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorTick)->Apply (asMedian)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PeerGenericEditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);

@@ -1,12 +1,15 @@
 // The editor's picture, taken as the snapshot tool and the screen take it, at scale 1.0 and
 // 2.0: meter segments, the lit plaque cell, the menu arrow, the veil of a page, the graphs'
-// grid lines, and the cached backdrop against the directly drawn one.
+// grid lines, and the cached backdrop and layers against the directly drawn ones.
 
 #include "EditorHarness.h"
 #include "PixelProbe.h"
 #include "look/Palette.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 using namespace editor_testing;
 
@@ -256,5 +259,61 @@ TEST (EditorPaint, CachedBackdropMatchesTheDirectDrawing)
         const auto d = compare (direct, cached);
         EXPECT_LE (d.largest, 2);
         EXPECT_LT (d.mean, 0.1);
+    }
+}
+
+TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
+{
+    // At a fractional scale the band's top and bottom rows are partly covered, and the band's
+    // layer blends there in another order than the direct drawing: a few levels more.
+    const struct
+    {
+        float scale;
+        int tolerance;
+    } cases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
+
+    for (const auto [s, tolerance] : cases)
+    {
+        SCOPED_TRACE (s);
+        Harness h (s);
+        testing_support::setParam (h.processor, "mix", 100.0f);
+
+        // Each step moves something a layer depends on; the layers, filled in the step before,
+        // must show the new state, as the direct drawing does.
+        const struct
+        {
+            const char* what;
+            std::function<void()> change;
+        } steps[]{
+            { "silent", [] {} },
+            { "history and glow", [&]
+              { for (int t = 0; t < 30; ++t) h.noiseTick (1.0f); } },
+            { "history alone", [&]
+              { const auto glow = h.editor->glow; h.silentTick(); h.editor->glow = glow; } },
+            { "glow alone", [&]
+              { h.editor->glow *= 0.5f; } },
+            { "glow below the logo's threshold", [&]
+              { h.editor->glow = 0.05f; } },
+        };
+
+        auto before = h.snapshot (s);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.change();
+            const auto cached = h.snapshot (s);
+            h.editor->cacheLayers = false;
+            const auto direct = h.snapshot (s);
+            h.editor->cacheLayers = true;
+
+            const auto d = compare (direct, cached);
+            EXPECT_LE (d.largest, tolerance);
+            EXPECT_LT (d.mean, 0.1);
+
+            if (std::string (step.what) != "silent")
+                EXPECT_GT (compare (before, cached).largest, 20) << "the step should change the picture";
+            before = cached;
+        }
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 const juce::Colour stop0 { 0xff4a0208 }, stop1 { 0xffc20812 }, stop2 { 0xffff1e2b }, stop3 { 0xffffe2e4 };
@@ -131,6 +133,66 @@ TEST (PaintPanel, NegativeSizeShrinksTheInnerOutlineToNothing)
     };
 
     EXPECT_TRUE (pixels::sameImage (draw (0.0f), draw (1.0f)));
+}
+
+// The editor keeps a panel's frame as a picture and draws the red outline over it later;
+// that must give paintPanel's picture, on a busy ground and at any device scale.
+TEST (PaintPanel, FrameThenGlowDrawsWhatPaintPanelDraws)
+{
+    const auto render = [] (float scale, const std::function<void (juce::Graphics&)>& draw) {
+        auto image = juce::Image (juce::Image::RGB, juce::roundToInt (panelW * scale), juce::roundToInt (panelH * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff402030), 0.0f, 0.0f, juce::Colour (0xff10a0c0), (float) panelW, (float) panelH, false));
+        g.fillAll();
+        draw (g);
+        return image;
+    };
+
+    for (auto scale : { 1.0f, 1.15f, 2.0f })
+        for (const juce::String title : { "", "TONE" })
+            for (auto glow : { 0.0f, 0.6f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (scale) + " " + title + " " + juce::String (glow));
+                const auto whole = render (scale, [&] (juce::Graphics& g) { suite::paintPanel (g, panelArea, title, glow); });
+                const auto apart = render (scale, [&] (juce::Graphics& g) {
+                    suite::paintPanelFrame (g, panelArea, title);
+                    suite::paintPanelGlow (g, panelArea, glow);
+                });
+                EXPECT_TRUE (pixels::sameImage (whole, apart));
+            }
+}
+
+TEST (PaintPanel, FrameAndLogoGlowStayInsideTheBoundsTheyGive)
+{
+    const juce::Rectangle<float> logoArea { 385.0f, 4.0f, 190.0f, 92.0f };
+    // Cut short with an ellipsis, while its underline follows the whole title's width.
+    const juce::String longTitle { "A TITLE FAR TOO LONG FOR ITS PANEL" };
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<float> bounds;
+        std::function<void (juce::Graphics&)> draw;
+    } cases[] {
+        { "frame", suite::panelFrameBounds (panelArea, longTitle), [&] (juce::Graphics& g) { suite::paintPanelFrame (g, panelArea, longTitle); } },
+        { "logo glow", suite::logoGlowBounds (logoArea), [&] (juce::Graphics& g) { suite::paintLogoGlow (g, logoArea, 1.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto image = pixels::render (960, 300, c.draw);
+        const auto inside = c.bounds.getSmallestIntegerContainer();
+        int outside = 0, drawn = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    ++drawn;
+                    outside += inside.contains (x, y) ? 0 : 1;
+                }
+        EXPECT_GT (drawn, 1000) << c.what;
+        EXPECT_EQ (outside, 0) << c.what;
+    }
 }
 
 TEST (ChromeRule, AtAlphaZeroLeavesEveryPixelAsItWas)

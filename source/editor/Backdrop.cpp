@@ -2,9 +2,17 @@
 
 #include "editor/EditorLayout.h"
 #include "look/Art.h"
+#include "look/Palette.h"
 
 #if QTARN_HAS_ART
 #include <BinaryData.h>
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QTARN_SSE2 1
+#else
+#define QTARN_SSE2 0
 #endif
 
 namespace
@@ -142,6 +150,201 @@ void Backdrop::compose (int darkAlpha, int veinAlpha)
             d[i] = (juce::uint8) std::min<juce::uint16> (255, sum);
         }
     }
+}
+
+namespace
+{
+juce::ColourGradient bandGlow (float glow)
+{
+    const juce::Point<float> heart{ band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
+    const auto reach = 260.0f + 160.0f * glow;
+    return { suite::red.withAlpha (0.05f + 0.3f * glow), heart, juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true };
+}
+
+juce::ColourGradient bandSides()
+{
+    juce::ColourGradient sides (juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getX(), 0.0f,
+                                juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getRight(), 0.0f, false);
+    sides.addColour (0.18, juce::Colours::transparentBlack);
+    sides.addColour (0.82, juce::Colours::transparentBlack);
+    return sides;
+}
+
+void fillBandSides (juce::Graphics& g)
+{
+    g.setGradientFill (bandSides());
+    g.fillRect (band.withWidth (0.18f * band.getWidth()));
+    g.fillRect (band.withTrimmedLeft (0.82f * band.getWidth()));
+}
+} // namespace
+
+void Backdrop::drawBandDirect (juce::Graphics& g, float glow)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRect (band);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (band.toNearestInt());
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    draw (g, nave, 0.38f + 0.62f * glow);
+
+    // Both gradients are transparent beyond their coloured parts, so only those are filled.
+    const auto gradient = bandGlow (glow);
+    const auto reach = gradient.point1.getDistanceFrom (gradient.point2);
+    g.setGradientFill (gradient);
+    g.fillRect (band.getIntersection (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (gradient.point1)));
+
+    fillBandSides (g);
+}
+
+void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float scale, float glow)
+{
+    if (scale != cacheScale)
+        rebuild (scale);
+
+    const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+    jassert (to.pixelStride == 3);
+    const auto w = image.getWidth(), h = image.getHeight();
+
+    // Black under the nave at the opacity's alpha byte, as the renderer scales an opaque
+    // image into a clipped area: by (255 (alpha + 1)) >> 8 / 256, copying from 254 up.
+    const auto& naveLayer = layers[(size_t) nave];
+    const auto level = (255u * ((juce::uint32) juce::Colours::black.withAlpha (0.38f + 0.62f * glow).getAlpha() + 1)) >> 8;
+    const auto extra = level >= 0xfe ? 256u : level;
+
+    for (int y = 0; y < h; ++y)
+        std::fill (to.getLinePointer (y), to.getLinePointer (y) + 3 * w, (juce::uint8) 0);
+
+    if (naveLayer.image.isValid())
+    {
+        const juce::Image::BitmapData from (naveLayer.image, juce::Image::BitmapData::readOnly);
+        const auto dx = origin.x - naveLayer.origin.x, dy = origin.y - naveLayer.origin.y;
+        const auto x0 = juce::jlimit (0, w, -dx), x1 = juce::jlimit (0, w, naveLayer.image.getWidth() - dx);
+        const auto y0 = juce::jlimit (0, h, -dy), y1 = juce::jlimit (0, h, naveLayer.image.getHeight() - dy);
+
+        for (int y = y0; y < y1; ++y)
+        {
+            auto* d = to.getLinePointer (y) + 3 * x0;
+            const auto* src = from.getLinePointer (y + dy) + 3 * (x0 + dx);
+            const auto bytes = 3 * (x1 - x0);
+
+            if (extra == 256u)
+                std::memcpy (d, src, (size_t) juce::jmax (0, bytes));
+            else
+                for (int i = 0; i < bytes; ++i)
+                    d[i] = (juce::uint8) ((extra * src[i]) >> 8);
+        }
+    }
+
+    // The glow, point by point as the renderer's radial gradient finds its colours: the
+    // device pixel's corner taken back to design units, its distance from the heart looked
+    // up in the gradient's own table.
+    const auto gradient = bandGlow (glow);
+    const auto toDevice = juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y).translated (-0.5f, -0.5f);
+    // The table's last entry is the colour at the radius and beyond.
+    const auto last = gradient.createLookupTable (toDevice, glowTable) - 1;
+    const auto back = toDevice.inverted();
+    const auto maxDist = (double) gradient.point1.getDistanceSquaredFrom (gradient.point2);
+    const auto invScale = last / std::sqrt (maxDist);
+    const auto reach = std::sqrt (maxDist);
+    const double gx = gradient.point1.x, gy = gradient.point1.y;
+    glowIndex.resize ((size_t) w);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const auto lineX = (double) back.mat01 * y + back.mat02 - gx;
+        const auto lineY = (double) back.mat11 * y + back.mat12 - gy;
+        if (std::abs (lineY) >= reach + 1.0)
+            continue;
+
+        // Only the columns the circle can reach; the rest of the table's last entry is clear.
+        const auto half = (reach + 1.0) / (double) back.mat00;
+        const auto centre = -lineX / (double) back.mat00;
+        const auto x0 = juce::jlimit (0, w, (int) std::floor (centre - half));
+        const auto x1 = juce::jlimit (0, w, (int) std::ceil (centre + half) + 1);
+        auto* d = to.getLinePointer (y);
+
+        // Distances first, in a loop the compiler can vectorise; in single precision an
+        // index now and then lands on the neighbouring entry, a fraction of a level away.
+        auto* index = glowIndex.data();
+        const auto m00 = (float) back.mat00, m10 = (float) back.mat10, lx = (float) lineX, ly = (float) lineY;
+        const auto limit = (float) maxDist, toIndex = (float) invScale;
+
+        // Beyond the radius the distance is held at it, which finds the clear last entry.
+        int x = x0;
+#if QTARN_SSE2
+        const auto vm00 = _mm_set1_ps (m00), vm10 = _mm_set1_ps (m10), vlx = _mm_set1_ps (lx), vly = _mm_set1_ps (ly);
+        const auto vlimit = _mm_set1_ps (limit), vscale = _mm_set1_ps (toIndex), vhalf = _mm_set1_ps (0.5f);
+        for (; x + 4 <= x1; x += 4)
+        {
+            const auto xs = _mm_cvtepi32_ps (_mm_setr_epi32 (x, x + 1, x + 2, x + 3));
+            const auto px = _mm_add_ps (_mm_mul_ps (vm00, xs), vlx), py = _mm_add_ps (_mm_mul_ps (vm10, xs), vly);
+            const auto dist = _mm_min_ps (_mm_add_ps (_mm_mul_ps (px, px), _mm_mul_ps (py, py)), vlimit);
+            const auto r = _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (dist), vscale), vhalf);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (index + x), _mm_cvttps_epi32 (r));
+        }
+#endif
+        for (; x < x1; ++x)
+        {
+            const auto px = m00 * (float) x + lx, py = m10 * (float) x + ly;
+            index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
+        }
+
+        for (int x = x0; x < x1; ++x)
+        {
+            const auto& src = glowTable[juce::jmin (last, index[x])];
+            if (src.getAlpha() == 0)
+                continue;
+
+            const auto keep = (juce::uint32) (0x100 - src.getAlpha());
+            auto* p = d + 3 * x;
+            p[0] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getBlue() + ((p[0] * keep) >> 8));
+            p[1] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getGreen() + ((p[1] * keep) >> 8));
+            p[2] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getRed() + ((p[2] * keep) >> 8));
+        }
+    }
+
+    // The darkened sides depend on the column alone: one row of them drawn by the renderer
+    // gives every column's alpha.
+    juce::Image sides (juce::Image::ARGB, w, 1, true);
+    {
+        juce::Graphics sg (sides);
+        sg.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -(origin.y + h / 2)));
+        fillBandSides (sg);
+    }
+    const juce::Image::BitmapData side (sides, juce::Image::BitmapData::readOnly);
+    sideKeep.clear();
+    for (int x = 0; x < w; ++x)
+        if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
+            sideKeep.push_back ({ x, 0x100 - a });
+
+    for (int y = 0; y < h; ++y)
+    {
+        auto* d = to.getLinePointer (y);
+        for (const auto [x, keep] : sideKeep)
+            for (int c = 0; c < 3; ++c)
+                d[3 * x + c] = (juce::uint8) ((d[3 * x + c] * (juce::uint32) keep) >> 8);
+    }
+
+    // At a fractional scale the band's first and last device rows are only partly inside it.
+    // There the renderer's own drawing, which blends at that coverage, keeps the copy of the
+    // layer close to the direct drawing; it costs two rows.
+    const auto redrawRow = [&] (int y)
+    {
+        if (y < 0 || y >= h)
+            return;
+        std::fill (to.getLinePointer (y), to.getLinePointer (y) + 3 * w, (juce::uint8) 0);
+        juce::Graphics rg (image);
+        rg.reduceClipRegion (0, y, w, 1);
+        rg.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y));
+        drawBandDirect (rg, glow);
+    };
+    const auto top = band.getY() * scale, bottom = band.getBottom() * scale;
+    if (std::floor (top) != top)
+        redrawRow ((int) std::floor (top) - origin.y);
+    if (std::floor (bottom) != bottom)
+        redrawRow ((int) std::floor (bottom) - origin.y);
 }
 
 void Backdrop::draw (juce::Graphics& g, Layer layer, float opacity)

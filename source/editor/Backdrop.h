@@ -9,7 +9,10 @@
     over it and the nave in the central band. Scaling the big images with high-quality
     resampling is the most expensive part of a paint, so by default each layer is drawn once
     per device scale into an image of device pixels and then only blitted, at the opacity the
-    paint asks for. With caching off every layer is drawn straight from the artwork. */
+    paint asks for. With caching off every layer is drawn straight from the artwork.
+    The band behind the landscape, the nave under its glow and darkened sides, can also be
+    composed here pixel by pixel from the cached nave, much faster than the renderer's
+    per-pixel gradients. */
 class Backdrop
 {
 public:
@@ -28,6 +31,15 @@ public:
         darkness and lays the veins over it at veinOpacity; leaves the opacity at 1.
         From the cache this is one copy of a picture composed only when an input changes. */
     void drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity);
+
+    /** The band behind the landscape, drawn with the framework: black, the nave at opacity
+        0.38 + 0.62 glow, the red glow around the nave's heart and the darkened sides. */
+    void drawBandDirect (juce::Graphics& g, float glow);
+
+    /** The same band written straight into an opaque image of device pixels whose top-left
+        corner is the device pixel origin, at the device scale: the nave copied from its
+        cached layer, the glow and the sides blended as the renderer blends them. */
+    void composeBand (juce::Image& image, juce::Point<int> origin, float scale, float glow);
 
     /** Draws a layer straight from the artwork at the current opacity. */
     static void drawDirect (juce::Graphics& g, Layer layer);
@@ -58,6 +70,11 @@ private:
     /** The veins as two planes the size of the stone's pixel bytes: the premultiplied colour
         and the alpha repeated for each colour byte, so composing is one straight loop. */
     std::vector<juce::uint8> veinColour, veinCover;
+    /** The band glow's colour table and one row of its entry numbers, kept between composes. */
+    juce::HeapBlock<juce::PixelARGB> glowTable;
+    std::vector<int> glowIndex;
+    /** The columns of the band's darkened sides and how much of what is under them stays. */
+    std::vector<std::pair<int, int>> sideKeep;
     /** Device rows that the band, painted opaque over everything, hides completely. */
     juce::Range<int> hiddenRows;
 };

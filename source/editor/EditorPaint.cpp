@@ -7,6 +7,7 @@
 #include "look/Palette.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace editorLayout;
 
@@ -32,7 +33,17 @@ void TarnEditor::paint (juce::Graphics& g)
                                                        juce::Colours::transparentBlack, 110.0f));
     g.fillRect (0.0f, 0.0f, w, 110.0f);
 
-    suite::paintLogo (g, logoArea, glow);
+    {
+        // The glow's picture depends on its colour alone, which glow below 0.1 leaves alone.
+        const auto glowAlpha = suite::red.withAlpha (suite::logoGlowAlpha (glow)).getAlpha();
+        layers.logoGlow.draw (g, cacheLayers, suite::logoGlowBounds (logoArea), glowAlpha, false,
+                              [this] (juce::Graphics& lg)
+                              { suite::paintLogoGlow (lg, logoArea, glow); });
+        g.setOpacity (1.0f);
+        layers.logo.draw (g, cacheLayers, logoArea, 0, false,
+                          [] (juce::Graphics& lg)
+                          { suite::paintLogoImage (lg, logoArea); });
+    }
 
     const auto cx = logoArea.getCentreX();
     const auto by = logoArea.getBottom() - 1.0f;
@@ -41,37 +52,27 @@ void TarnEditor::paint (juce::Graphics& g)
     g.setColour (logoButton.hover ? suite::red : suite::faint.brighter (0.3f));
     g.fillPath (arrow);
 
-    suite::paintPanel (g, inBox, {}, 0.0f);
-    suite::paintPanel (g, outBox, {}, 0.0f);
+    paintFramedPanel (g, layers.inPanel, inBox, {}, 0.0f);
+    paintFramedPanel (g, layers.outPanel, outBox, {}, 0.0f);
     suite::paintMeters (g, inBox, "IN", inLevels);
     suite::paintMeters (g, outBox, "OUT", outLevels);
 
     suite::chromeRule (g, 30.0f, w - 30.0f, 106.0f, 0.7f);
 
-    g.setColour (juce::Colours::black);
-    g.fillRect (band);
-
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band.toNearestInt());
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-        backdrop.draw (g, Backdrop::nave, 0.38f + 0.62f * glow);
-
-        // Both gradients are transparent beyond their coloured parts, so only those are filled.
-        const juce::Point<float> heart{ band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
-        const auto reach = 260.0f + 160.0f * glow;
-        g.setGradientFill (juce::ColourGradient (suite::red.withAlpha (0.05f + 0.3f * glow), heart,
-                                                 juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true));
-        g.fillRect (band.getIntersection (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (heart)));
-
-        juce::ColourGradient vignette (juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getX(), 0.0f,
-                                       juce::Colours::black.withAlpha ((juce::uint8) 0xbf), band.getRight(), 0.0f, false);
-        vignette.addColour (0.18, juce::Colours::transparentBlack);
-        vignette.addColour (0.82, juce::Colours::transparentBlack);
-        g.setGradientFill (vignette);
-        g.fillRect (band.withWidth (0.18f * band.getWidth()));
-        g.fillRect (band.withTrimmedLeft (0.82f * band.getWidth()));
+        // Behind the landscape the band follows the glow alone. The landscape itself is drawn
+        // straight onto it: it moves with every tick, and blending its 44 translucent rows in
+        // a layer of its own would round differently where they pile up.
+        std::uint32_t glowBits;
+        std::memcpy (&glowBits, &glow, sizeof (glowBits));
+        if (cacheLayers)
+            layers.bandBase.drawComposed (g, band, glowBits, [this] (juce::Image& image, juce::Point<int> origin, float scale)
+                                          { backdrop.composeBand (image, origin, scale, glow); });
+        else
+            backdrop.drawBandDirect (g, glow);
 
         paintHistory (g);
         paintMotes (g);
@@ -80,12 +81,25 @@ void TarnEditor::paint (juce::Graphics& g)
     suite::chromeRule (g, 0.0f, band.getWidth(), band.getY(), 1.0f);
     suite::chromeRule (g, 0.0f, band.getWidth(), band.getBottom() - 1.0f, 1.0f);
 
-    suite::paintPanel (g, spacePanel, "SPACE", glow);
-    suite::paintPanel (g, tonePanel, "TONE", glow);
+    paintFramedPanel (g, layers.spacePanel, spacePanel, "SPACE", glow);
+    paintFramedPanel (g, layers.tonePanel, tonePanel, "TONE", glow);
     paintResponse (g, spacePanel);
     paintTone (g, tonePanel);
 
     paintKnobTexts (g);
+}
+
+void TarnEditor::paintFramedPanel (juce::Graphics& g, CachedLayer& layer, juce::Rectangle<float> r, const juce::String& title, float panelGlow)
+{
+    if (!cacheLayers)
+    {
+        suite::paintPanel (g, r, title, panelGlow);
+        return;
+    }
+
+    layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg)
+                { suite::paintPanelFrame (pg, r, title); });
+    suite::paintPanelGlow (g, r, panelGlow);
 }
 
 void TarnEditor::paintKnobTexts (juce::Graphics& g) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Backdrop.h"
+#include "editor/CachedLayer.h"
 #include "editor/Motes.h"
 #include "engine/TarnProcessor.h"
 #include "look/Look.h"
@@ -132,8 +133,16 @@ public:
     std::array<float, 2> inLevels{}, outLevels{};
     float glow = 0.0f;
     double clock = 0.0;
-    /** The cached picture layers; tests switch the cache off to compare. */
+    /** The cached picture layers; tests switch the caches off to compare. */
     Backdrop backdrop;
+    /** The layers that change seldom or never, each kept as device pixels while its inputs
+        stay the same: the logo and its glow, the four panel frames and the band behind the
+        landscape, which follows the glow. */
+    struct Layers
+    {
+        CachedLayer logoGlow, logo, inPanel, outPanel, spacePanel, tonePanel, bandBase;
+    } layers;
+    bool cacheLayers = true;
 
 private:
     void timerCallback() override;
@@ -143,6 +152,8 @@ private:
     void layOutKnobs();
     void showPanel (tarnui::OverlayPanel& panel);
 
+    /** A panel through its cached frame, with the glowing outline drawn over it. */
+    void paintFramedPanel (juce::Graphics&, CachedLayer&, juce::Rectangle<float> r, const juce::String& title, float panelGlow);
     void paintHistory (juce::Graphics&) const;
     void paintMotes (juce::Graphics&) const;
     void paintKnobTexts (juce::Graphics&) const;
