@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int samplesPerTick = 1600;
@@ -73,9 +75,11 @@ void EditorPaint (benchmark::State& state)
 
     for (auto _ : state)
     {
-        // The veins flicker with the clock: every paint composes its backdrop afresh, as
-        // every paint of a busy editor does.
+        // The veins flicker with the clock and the glow follows the audio: every paint
+        // composes its backdrop and the band behind the landscape afresh, as every paint of
+        // a busy editor does.
         busy.editor->clock += 1.0 / 30.0;
+        busy.editor->glow = 0.9f + 0.1f * (float) std::sin (busy.editor->clock);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.editor->paint (g);
@@ -93,6 +97,7 @@ void EditorPaintWithChildren (benchmark::State& state)
     for (auto _ : state)
     {
         busy.editor->clock += 1.0 / 30.0;
+        busy.editor->glow = 0.9f + 0.1f * (float) std::sin (busy.editor->clock);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.editor->paintEntireComponent (g, true);
