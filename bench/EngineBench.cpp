@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -224,12 +225,22 @@ BENCHMARK (dragonflyHall)
 // 1000 consecutive 512-sample blocks at 48 kHz, timed one by one, while a cut frequency, the
 // type and the size change every hundred blocks: the slowest block against the median one.
 // Wall time counts every preemption of a busy machine as a burst, so the same ratios are also
-// given in the thread's own processor time, which only the engine's work moves.
+// given in the thread's own processor time, and once more for the blocks the scheduler did not
+// interrupt. Interrupt handling still lands in processor time.
 double threadNanoseconds()
 {
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
+}
+
+/** Involuntary context switches of this thread so far: a block during which the scheduler took
+    the processor away pays for the other program's work with cold caches, not for its own. */
+long preemptions()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
 }
 
 double medianOf (std::vector<double> v)
@@ -247,11 +258,12 @@ void blockBursts (benchmark::State& state)
     juce::Random random (3);
     juce::AudioBuffer<float> block (2, blockSize);
     std::vector<double> wallNs (numBlocks), cpuNs (numBlocks);
-    std::vector<double> wallWorst, wallChange, cpuWorst, cpuChange;
+    std::vector<double> wallWorst, wallChange, cpuWorst, cpuChange, keptWorst;
+    double preempted = 0;
 
     for (auto _ : state)
     {
-        double total = 0, wallChangeWorst = 0, cpuChangeWorst = 0;
+        double total = 0, wallChangeWorst = 0, cpuChangeWorst = 0, keptWorstNs = 0;
         for (int j = 0; j < numBlocks; ++j)
         {
             const auto phase = j % 100;
@@ -268,11 +280,16 @@ void blockBursts (benchmark::State& state)
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, input, ch, offset, blockSize);
 
+            const auto switchesBefore = preemptions();
             const auto cpuStart = threadNanoseconds();
             const auto start = Clock::now();
             tarn->processBlock (block, midi);
             const auto wall = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
             const auto cpu = threadNanoseconds() - cpuStart;
+            if (preemptions() == switchesBefore)
+                keptWorstNs = std::max (keptWorstNs, cpu);
+            else
+                ++preempted;
 
             wallNs[(size_t) j] = wall;
             cpuNs[(size_t) j] = cpu;
@@ -289,6 +306,7 @@ void blockBursts (benchmark::State& state)
         wallChange.push_back (wallChangeWorst / wallMedian);
         cpuWorst.push_back (*std::max_element (cpuNs.begin(), cpuNs.end()) / cpuMedian);
         cpuChange.push_back (cpuChangeWorst / cpuMedian);
+        keptWorst.push_back (keptWorstNs / cpuMedian);
         state.SetIterationTime (total * 1e-9);
     }
 
@@ -297,6 +315,9 @@ void blockBursts (benchmark::State& state)
     state.counters["change/median"] = medianOf (wallChange);
     state.counters["cpu_worst/median"] = medianOf (cpuWorst);
     state.counters["cpu_change/median"] = medianOf (cpuChange);
+    // The same, leaving out the blocks during which the thread was preempted.
+    state.counters["unpreempted_worst/median"] = medianOf (keptWorst);
+    state.counters["preempted_blocks"] = preempted / (double) state.iterations();
 }
 
 BENCHMARK (blockBursts)->UseManualTime()->Iterations (20);
