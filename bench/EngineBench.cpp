@@ -226,7 +226,8 @@ BENCHMARK (dragonflyHall)
 // type and the size change every hundred blocks: the slowest block against the median one.
 // Wall time counts every preemption of a busy machine as a burst, so the same ratios are also
 // given in the thread's own processor time, and once more for the blocks the scheduler did not
-// interrupt. Interrupt handling still lands in processor time.
+// interrupt. Interrupt handling still lands in processor time, so JUCE's classic reverb is
+// timed on the same blocks as a control: what it shows, the machine adds.
 double threadNanoseconds()
 {
     timespec t {};
@@ -257,8 +258,11 @@ void blockBursts (benchmark::State& state)
     juce::MidiBuffer midi;
     juce::Random random (3);
     juce::AudioBuffer<float> block (2, blockSize);
-    std::vector<double> wallNs (numBlocks), cpuNs (numBlocks);
-    std::vector<double> wallWorst, wallChange, cpuWorst, cpuChange, keptWorst;
+    // The classic reverb on the same blocks, timed the same way, shows what the machine adds.
+    ClassicReverb classic (48000.0, blockSize);
+    juce::AudioBuffer<float> classicBlock (2, blockSize);
+    std::vector<double> wallNs (numBlocks), cpuNs (numBlocks), classicNs (numBlocks);
+    std::vector<double> wallWorst, wallChange, cpuWorst, cpuChange, keptWorst, classicWorst;
     double preempted = 0;
 
     for (auto _ : state)
@@ -291,6 +295,12 @@ void blockBursts (benchmark::State& state)
             else
                 ++preempted;
 
+            for (int ch = 0; ch < 2; ++ch)
+                classicBlock.copyFrom (ch, 0, input, ch, offset, blockSize);
+            const auto classicStart = threadNanoseconds();
+            classic.process (classicBlock);
+            classicNs[(size_t) j] = threadNanoseconds() - classicStart;
+
             wallNs[(size_t) j] = wall;
             cpuNs[(size_t) j] = cpu;
             total += wall;
@@ -307,6 +317,7 @@ void blockBursts (benchmark::State& state)
         cpuWorst.push_back (*std::max_element (cpuNs.begin(), cpuNs.end()) / cpuMedian);
         cpuChange.push_back (cpuChangeWorst / cpuMedian);
         keptWorst.push_back (keptWorstNs / cpuMedian);
+        classicWorst.push_back (*std::max_element (classicNs.begin(), classicNs.end()) / medianOf (classicNs));
         state.SetIterationTime (total * 1e-9);
     }
 
@@ -318,6 +329,7 @@ void blockBursts (benchmark::State& state)
     // The same, leaving out the blocks during which the thread was preempted.
     state.counters["unpreempted_worst/median"] = medianOf (keptWorst);
     state.counters["preempted_blocks"] = preempted / (double) state.iterations();
+    state.counters["juce_cpu_worst/median"] = medianOf (classicWorst);
 }
 
 BENCHMARK (blockBursts)->UseManualTime()->Iterations (20);
