@@ -280,7 +280,6 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
     Lanes phase, damp, step, length, maxDelay, sizeF, damping, feedback;
     IntLanes write, size;
     float* data[8];
-    int writeLine[8], sizeLine[8];
 
     for (size_t l = 0; l < 8; ++l)
     {
@@ -292,8 +291,8 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
         sizeF[l] = b.tankSizeF[l];
         damping[l] = v.damping[l];
         feedback[l] = v.feedback[l];
-        write[l] = writeLine[l] = b.tankWrite[l];
-        size[l] = sizeLine[l] = b.tankSize[l];
+        write[l] = b.tankWrite[l];
+        size[l] = b.tankSize[l];
         data[l] = b.tankData[l];
     }
 
@@ -401,11 +400,9 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
         const Lanes feedLanes = (o - f) + Lanes { halfL, halfR, halfL, halfR, halfL, halfR, halfL, halfR };
         std::memcpy (feed, &feedLanes, sizeof (feed));
 
+        // Every line writes where it stood when this sample's reads were worked out.
         for (size_t l = 0; l < 8; ++l)
-        {
-            data[l][writeLine[l]] = feed[l];
-            writeLine[l] = writeLine[l] + 1 >= sizeLine[l] ? 0 : writeLine[l] + 1;
-        }
+            data[l][readings[i][l]] = feed[l];
 
         auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
         auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
@@ -499,7 +496,7 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
     {
         b.phase[l] = phase[l];
         b.damp[l] = damp[l];
-        b.tankWrite[l] = writeLine[l];
+        b.tankWrite[l] = write[l];
     }
 
     b.cutState = cutState;
