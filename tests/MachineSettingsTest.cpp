@@ -48,6 +48,8 @@ TEST (MachineSettings, ValuesAreParsedAndClamped)
         { R"(UISCALE="1.5" SHOWTOOLTIPS="0")", 1.0f, true }, // names are case-sensitive
         { R"(uiScale="nan")", 0.5f, true },
         { R"(uiScale="1e999")", 2.0f, true },
+        { R"(uiScale="1e99999999999999")", 2.0f, true },
+        { R"(uiScale="1.25e-0000000000000000000000")", 1.25f, true },
     };
 
     for (const auto& c : cases)

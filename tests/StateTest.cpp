@@ -137,3 +137,17 @@ TEST (State, OutOfRangeValuesAreClamped)
     EXPECT_EQ (p.apvts.getRawParameterValue ("decay")->load(), 0.2f);
     EXPECT_EQ (p.apvts.getRawParameterValue ("type")->load(), 5.0f);
 }
+
+TEST (State, ExponentsBeyondAnyIntReadAsInfinityOrZero)
+{
+    // The framework's number reader keeps the exponent in an int, which these would overflow.
+    TarnProcessor p;
+    const auto block = wrap (R"(<QTARN><PARAM id="mix" value="3E200000286102294"/>)"
+                             R"(<PARAM id="size" value="-2e+0000000000000000000000000000000099999999999"/>)"
+                             R"(<PARAM id="decay" value="4e-99999999999999999"/><PARAM id="width" value="5e00000000002"/></QTARN>)");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.apvts.getRawParameterValue ("mix")->load(), 100.0f);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("size")->load(), 0.0f);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("decay")->load(), 0.2f);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("width")->load(), 100.0f);
+}

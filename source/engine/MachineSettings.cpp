@@ -43,7 +43,7 @@ void TarnProcessor::loadMachineSettings()
         return;
 
     // The root's tag is not checked: only the two attributes matter.
-    auto scale = xml->hasAttribute ("uiScale") ? (float) xml->getStringAttribute ("uiScale").getDoubleValue() : 1.0f;
+    auto scale = xml->hasAttribute ("uiScale") ? (float) parseUntrustedNumber (xml->getStringAttribute ("uiScale")) : 1.0f;
     if (scale > 2.0f)
         scale = 2.0f;
     if (! (scale >= 0.5f)) // also catches a NaN

@@ -59,7 +59,8 @@ void TarnProcessor::setStateInformation (const void* data, int sizeInBytes)
         // NaN lies on neither side of a range, so it cannot be clamped: it keeps the current
         // value, as a missing entry does. The entry is rebuilt with that one value because the
         // tree keeps a repeated attribute twice, plays the first and saves the last.
-        auto value = (float) entry.getProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        const auto stored = entry.getProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        auto value = stored.isString() ? (float) parseUntrustedNumber (stored.toString()) : (float) stored;
         if (std::isnan (value))
             value = current;
         const auto index = newState.indexOf (entry);

@@ -14,3 +14,39 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, int numBy
 
     return juce::parseXML (text);
 }
+
+double parseUntrustedNumber (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 9;
+    juce::String bounded;
+    auto rest = text.getCharPointer();
+
+    while (! rest.isEmpty())
+    {
+        const auto c = rest.getAndAdvance();
+        bounded += c;
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*rest == '+' || *rest == '-')
+            bounded += rest.getAndAdvance();
+
+        auto zeros = false;
+        while (*rest == '0')
+        {
+            zeros = true;
+            ++rest;
+        }
+
+        juce::String digits;
+        while (rest.isDigit())
+            digits += rest.getAndAdvance();
+
+        if (digits.length() > maxExponentDigits)
+            bounded += juce::String::repeatedString ("9", maxExponentDigits);
+        else
+            bounded += zeros && digits.isEmpty() ? juce::String ("0") : digits;
+    }
+
+    return bounded.getDoubleValue();
+}

@@ -10,3 +10,8 @@
     inside an element (which a DTD's entities can also bring in); nothing this system writes
     holds either, so such text counts as malformed. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, int numBytes);
+
+/** The number at the start of text, as juce::String::getDoubleValue reads it, except that an
+    exponent too long for an int (which the framework's reader overflows) reads as the largest
+    one it can hold: the result is then infinite or zero either way. */
+double parseUntrustedNumber (const juce::String& text);
