@@ -70,7 +70,17 @@ TEST (MachineSettings, AnyRootTagIsReadButBrokenFilesGiveDefaults)
         EXPECT_FALSE (p.showTooltips);
     }
 
-    for (auto text : { "", "not xml at all", "<QTARNSETTINGS uiScale=\"1.5", "<QTARNSETTINGS uiScale=1.5/>", "\x01\x02\xff\xfe" })
+    // Character references as the framework writes them are read.
+    writeSettings (R"(<QTARNSETTINGS uiScale="1&#46;5" showTooltips="&#x30;" note="a &amp; b"/>)");
+    {
+        TarnProcessor p;
+        EXPECT_EQ (p.uiScale, 1.5f);
+        EXPECT_FALSE (p.showTooltips);
+    }
+
+    // The last two end in a reference cut short, which the framework's parser reads past.
+    for (auto text : { "", "not xml at all", "<QTARNSETTINGS uiScale=\"1.5", "<QTARNSETTINGS uiScale=1.5/>", "\x01\x02\xff\xfe",
+                       "<QTARNSETTINGS uiScale=\"1.5\">T&#x", "<QTARNSETTINGS uiScale=\"1.5\"/> & more" })
     {
         writeSettings (text);
         TarnProcessor p;

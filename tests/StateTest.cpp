@@ -115,6 +115,7 @@ TEST (State, ForeignShortAndGarbageBlocksChangeNothing)
     bad.push_back (good), static_cast<char*> (bad.back().getData())[0] = 'X';    // another magic
     bad.push_back (good), juce::zeromem ((char*) bad.back().getData() + 4, 4);   // length 0
     bad.push_back (wrap (R"(<OTHER><PARAM id="mix" value="1.0"/></OTHER>)"));     // foreign root
+    bad.push_back (wrap (R"(<QTARN><PARAM id="mix" value="1.0"/>&#x)"));           // reference cut short
     bad.emplace_back ("garbage garbage garbage", 23);
     juce::Random random (5);
     juce::MemoryBlock noiseBlock (200);

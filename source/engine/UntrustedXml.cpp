@@ -1,5 +1,40 @@
 #include "engine/UntrustedXml.h"
 
+namespace
+{
+/** True when every '&' starts a reference well-formed XML allows: a name, a decimal or a
+    hexadecimal character number, each closed by ';'. */
+bool referencesAreWellFormed (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&')
+            continue;
+
+        auto length = 0;
+        if (*p == '#')
+        {
+            ++p;
+            const auto hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : p.isDigit(); ++p)
+                ++length;
+        }
+        else
+        {
+            for (; p.isLetterOrDigit() || *p == '_' || *p == ':' || *p == '.' || *p == '-'; ++p)
+                ++length;
+        }
+
+        if (length == 0 || *p != ';')
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, int numBytes)
 {
     if (utf8 == nullptr || numBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (utf8, numBytes))
@@ -9,7 +44,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, int numBy
     const auto text = juce::String::fromUTF8 (utf8, numBytes);
     const auto body = text.trimStart().startsWith ("<?xml") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
 
-    if (body.contains ("<?") || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (body.contains ("<?") || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY")
+        || ! referencesAreWellFormed (text))
         return {};
 
     return juce::parseXML (text);
