@@ -26,6 +26,17 @@ juce::MemoryBlock wrap (const juce::String& xml)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
     return block;
 }
+
+/** The block layout around text the framework could not have written. */
+juce::MemoryBlock wrapRaw (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST (State, RoundTripsAllTenParameters)
@@ -115,7 +126,7 @@ TEST (State, ForeignShortAndGarbageBlocksChangeNothing)
     bad.push_back (good), static_cast<char*> (bad.back().getData())[0] = 'X';    // another magic
     bad.push_back (good), juce::zeromem ((char*) bad.back().getData() + 4, 4);   // length 0
     bad.push_back (wrap (R"(<OTHER><PARAM id="mix" value="1.0"/></OTHER>)"));     // foreign root
-    bad.push_back (wrap (R"(<QTARN><PARAM id="mix" value="1.0"/>&#x)"));           // reference cut short
+    bad.push_back (wrapRaw (R"(<QTARN><PARAM id="mix" value="1.0"/>&#x)"));        // reference cut short
     bad.emplace_back ("garbage garbage garbage", 23);
     juce::Random random (5);
     juce::MemoryBlock noiseBlock (200);
