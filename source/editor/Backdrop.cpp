@@ -108,7 +108,6 @@ void Backdrop::compose (int darkAlpha, int veinAlpha)
     composedVeins = veinAlpha;
 
     const auto& stoneImage = layers[(size_t) stone].image;
-    const auto& veinImage = layers[(size_t) veins].image;
 
     if (!composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
         composite = { juce::Image (juce::Image::RGB, stoneImage.getWidth(), stoneImage.getHeight(), false), layers[(size_t) stone].origin };
@@ -291,14 +290,14 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
         }
 
-        for (int x = x0; x < x1; ++x)
+        for (int column = x0; column < x1; ++column)
         {
-            const auto& src = glowTable[juce::jmin (last, index[x])];
+            const auto& src = glowTable[juce::jmin (last, index[column])];
             if (src.getAlpha() == 0)
                 continue;
 
             const auto keep = (juce::uint32) (0x100 - src.getAlpha());
-            auto* p = d + 3 * x;
+            auto* p = d + 3 * column;
             p[0] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getBlue() + ((p[0] * keep) >> 8));
             p[1] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getGreen() + ((p[1] * keep) >> 8));
             p[2] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getRed() + ((p[2] * keep) >> 8));
@@ -322,7 +321,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     for (int y = 0; y < h; ++y)
     {
         auto* d = to.getLinePointer (y);
-        for (const auto [x, keep] : sideKeep)
+        for (const auto& [x, keep] : sideKeep)
             for (int c = 0; c < 3; ++c)
                 d[3 * x + c] = (juce::uint8) ((d[3 * x + c] * (juce::uint32) keep) >> 8);
     }

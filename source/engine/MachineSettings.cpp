@@ -52,8 +52,8 @@ void TarnProcessor::loadMachineSettings()
 
     if (xml->hasAttribute ("showTooltips"))
     {
-        const auto text = xml->getStringAttribute ("showTooltips").trimStart();
-        showTooltips = text.isNotEmpty() && juce::String ("1tyTY").containsChar (text[0]);
+        const auto flag = xml->getStringAttribute ("showTooltips").trimStart();
+        showTooltips = flag.isNotEmpty() && juce::String ("1tyTY").containsChar (flag[0]);
     }
     else
     {
