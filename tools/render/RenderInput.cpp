@@ -1,0 +1,461 @@
+#include "RenderInput.h"
+#include "RenderError.h"
+#include "RenderOutput.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** More samples per channel than Ogg Vorbis (255 packets of 4096 per page of about 540 bytes)
+    can pack into one byte. */
+constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
+
+/** Reads through pread, remembers the first read error, and can show a corrected header field
+    in place of the stored one. */
+class FdInputStream : public juce::InputStream
+{
+public:
+    FdInputStream (int fileDescriptor, juce::int64 length, int& errorSink)
+        : fd (fileDescriptor), size (length), error (errorSink)
+    {
+    }
+
+    void patch (juce::int64 offset, const juce::uint8 (&bytes)[2])
+    {
+        patchOffset = offset;
+        std::memcpy (patchBytes, bytes, 2);
+    }
+
+    juce::int64 getTotalLength() override { return size; }
+    bool isExhausted() override { return position >= size; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, size, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int wanted) override
+    {
+        auto* bytes = static_cast<char*> (destination);
+        int done = 0;
+        while (done < wanted && position + done < size)
+        {
+            const auto got = ::pread (fd, bytes + done, (size_t) (wanted - done), (off_t) (position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && error == 0)
+                error = errno;
+            if (got <= 0)
+                break;
+            done += (int) got;
+        }
+
+        for (int i = 0; i < 2; ++i)
+            if (patchOffset + i >= position && patchOffset + i < position + done)
+                bytes[patchOffset + i - position] = (char) patchBytes[i];
+
+        position += done;
+        return done;
+    }
+
+private:
+    int fd;
+    juce::int64 size, position = 0, patchOffset = -10;
+    juce::uint8 patchBytes[2] {};
+    int& error;
+};
+
+std::string readTag (juce::InputStream& in)
+{
+    char tag[4] {};
+    in.read (tag, 4);
+    return std::string (tag, 4);
+}
+
+juce::String encodingName (int format)
+{
+    switch (format)
+    {
+        case 0x0002: return "Microsoft ADPCM";
+        case 0x0006: return "A-law";
+        case 0x0007: return "mu-law";
+        case 0x0011: return "IMA ADPCM";
+        case 0x0031: return "GSM 6.10";
+        case 0x0050: return "MPEG";
+        case 0x0055: return "MP3";
+        default: return "format 0x" + juce::String::toHexString (format).paddedLeft ('0', 4);
+    }
+}
+
+/** Copies a stream that cannot seek to a file that can. */
+int spool (int source, const juce::String& name)
+{
+    const auto copy = createUnnamedTemporary();
+    char buffer[65536];
+    for (;;)
+    {
+        const auto got = ::read (source, buffer, sizeof (buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            ::close (copy);
+            fail ("cannot read input: " + name + " (" + systemReason (errno) + ")");
+        }
+        if (got == 0)
+            return copy;
+        for (ssize_t done = 0; done < got;)
+        {
+            const auto put = ::write (copy, buffer + done, (size_t) (got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+            {
+                const auto reason = put < 0 ? errno : EIO;
+                ::close (copy);
+                fail ("cannot keep a copy of the input from " + name + " (" + systemReason (reason) + ")");
+            }
+            done += put;
+        }
+    }
+}
+} // namespace
+
+/** What the readers do not say about an uncompressed file: where its samples start and how
+    many bytes it claims for them. */
+struct InputFile::Layout
+{
+    juce::String kind;
+    int channels = 0, bits = 0, container = 0;
+    double rate = 0.0;
+    bool floating = false;
+    juce::int64 dataStart = -1, claimedBytes = -1, claimedFrames = -1, bitsField = -1;
+    bool bigEndian = false;
+};
+
+InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& formats)
+{
+    name = path == "-" ? juce::String ("standard input") : path;
+
+    if (path == "-")
+    {
+        fd = spool (STDIN_FILENO, name);
+    }
+    else
+    {
+        fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fail ("input file not found: " + path);
+        if (fd < 0)
+            fail ("cannot read input file: " + path + " (" + systemReason (errno) + ")");
+
+        struct stat st;
+        if (::fstat (fd, &st) != 0)
+            fail ("cannot read input file: " + path + " (" + systemReason (errno) + ")");
+        if (S_ISDIR (st.st_mode))
+            fail ("input is a folder: " + path);
+        if (! S_ISREG (st.st_mode))
+        {
+            const auto copy = spool (fd, name);
+            ::close (fd);
+            fd = copy;
+        }
+    }
+
+    struct stat st;
+    if (::fstat (fd, &st) != 0)
+        fail ("cannot read input file: " + name + " (" + systemReason (errno) + ")");
+    size = st.st_size;
+
+    FdInputStream probe (fd, size, error);
+    const auto magic = readTag (probe);
+    probe.skipNextBytes (4);
+    const auto type = readTag (probe);
+    if (error != 0)
+        fail ("cannot read input file: " + name + " (" + systemReason (error) + ")");
+
+    Layout layout;
+    juce::AudioFormat* format = nullptr;
+    if ((magic == "RIFF" || magic == "RF64") && type == "WAVE")
+    {
+        layout.kind = "WAV";
+        format = formats.findFormatForFileExtension (".wav");
+        probeWav (layout);
+    }
+    else if (magic == "FORM" && (type == "AIFF" || type == "AIFC"))
+    {
+        layout.kind = "AIFF";
+        format = formats.findFormatForFileExtension (".aiff");
+        probeAiff (layout);
+    }
+    else if (magic == "fLaC" || magic.substr (0, 3) == "ID3")
+    {
+        layout.kind = "FLAC";
+        format = formats.findFormatForFileExtension (".flac");
+    }
+    else if (magic == "OggS")
+    {
+        layout.kind = "Ogg Vorbis";
+        format = formats.findFormatForFileExtension (".ogg");
+    }
+    else
+    {
+        fail ("cannot read input file (not a WAV, AIFF, FLAC or Ogg Vorbis file): " + name);
+    }
+
+    if (layout.dataStart >= 0)
+        checkLayout (layout);
+
+    auto stream = std::make_unique<FdInputStream> (fd, size, error);
+    if (layout.container != layout.bits)
+    {
+        // Samples narrower than their container are stored left-justified in it, so they read
+        // correctly as the container's width; the readers would take the narrow width as the
+        // frame size and read noise.
+        const auto bits = (juce::uint16) layout.container;
+        const juce::uint8 bytes[2] { (juce::uint8) (layout.bigEndian ? bits >> 8 : bits & 0xff),
+                                     (juce::uint8) (layout.bigEndian ? bits & 0xff : bits >> 8) };
+        stream->patch (layout.bitsField, bytes);
+    }
+
+    reader.reset (format->createReaderFor (stream.get(), false));
+    if (reader == nullptr)
+        damaged (layout.kind, "its header cannot be read");
+    stream.release(); // the reader owns it now
+
+    if (layout.dataStart < 0)
+    {
+        layout.channels = (int) reader->numChannels;
+        layout.rate = reader->sampleRate;
+        layout.bits = layout.container = (int) reader->bitsPerSample;
+        checkLayout (layout);
+    }
+
+    if (layout.kind == "FLAC")
+    {
+        reader->lengthInSamples = countFlacFrames();
+    }
+    else if (layout.dataStart >= 0)
+    {
+        const auto frameBytes = (juce::int64) layout.channels * (layout.container / 8);
+        auto frames = std::max<juce::int64> (0, size - layout.dataStart) / frameBytes;
+        if (layout.claimedBytes >= 0)
+            frames = std::min (frames, layout.claimedBytes / frameBytes);
+        if (layout.claimedFrames >= 0)
+            frames = std::min (frames, layout.claimedFrames);
+        reader->lengthInSamples = frames;
+    }
+    else if (reader->lengthInSamples / maxSamplesPerCompressedByte > size)
+    {
+        damaged (layout.kind, "its header claims " + juce::String (reader->lengthInSamples) + " samples, more than its "
+                                  + juce::String (size) + " bytes can hold");
+    }
+}
+
+InputFile::~InputFile()
+{
+    reader.reset();
+    if (fd >= 0)
+        ::close (fd);
+}
+
+void InputFile::damaged (const juce::String& kind, const juce::String& why)
+{
+    fail ("damaged " + kind + " file (" + why + "): " + name);
+}
+
+void InputFile::checkLayout (const Layout& l)
+{
+    if (l.channels < 1)
+        damaged (l.kind, "no channels");
+    if (l.channels > 2)
+        fail ("input file has " + juce::String (l.channels) + " channels; the reverb takes mono or stereo: " + name);
+    if (! (l.rate >= 1000.0 && l.rate <= 768000.0))
+        fail ("input file has an unsupported sample rate (" + juce::String (l.rate) + " Hz): " + name);
+    // The readers convert at most 32 bits a sample, and loop forever on a frame wider than
+    // their buffer, which a damaged header's sample size can ask for.
+    if (l.bits < 1 || l.container > 32 || (l.floating && l.bits != 32))
+        fail ("input file has an unsupported sample size (" + juce::String (l.bits) + " bits"
+              + (l.floating ? " float" : "") + "): " + name);
+}
+
+void InputFile::probeWav (Layout& l)
+{
+    FdInputStream in (fd, size, error);
+    in.setPosition (12);
+    const auto rf64 = [&] { in.setPosition (0); return readTag (in) == "RF64"; }();
+    juce::int64 rf64DataBytes = -1;
+    in.setPosition (12);
+    if (rf64 && readTag (in) == "ds64")
+    {
+        const auto length = (juce::uint32) in.readInt();
+        const auto end = in.getPosition() + length + (length & 1);
+        in.readInt64();
+        rf64DataBytes = in.readInt64();
+        in.setPosition (end);
+    }
+    else
+    {
+        in.setPosition (12);
+    }
+
+    int format = -1;
+    while (size - in.getPosition() >= 8)
+    {
+        const auto type = readTag (in);
+        const auto length = (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
+        juce::int64 skip = length;
+
+        if (type == "fmt ")
+        {
+            format = (juce::uint16) in.readShort();
+            l.channels = (juce::uint16) in.readShort();
+            l.rate = (juce::uint32) in.readInt();
+            in.skipNextBytes (6);
+            l.bitsField = in.getPosition();
+            l.bits = (juce::uint16) in.readShort();
+            if (format == 0xfffe && length >= 40)
+            {
+                in.skipNextBytes (8);
+                format = (juce::uint16) in.readShort(); // the sub-format's GUID starts with the format code
+            }
+        }
+        else if (type == "data")
+        {
+            l.dataStart = start;
+            l.claimedBytes = rf64 ? rf64DataBytes : (juce::int64) length;
+            // Written to a pipe, a WAV file cannot go back to fill in its length.
+            if (l.claimedBytes <= 0 || l.claimedBytes == 0xffffffff)
+            {
+                l.claimedBytes = -1;
+                break;
+            }
+            skip = l.claimedBytes;
+        }
+        in.setPosition (start + skip + (skip & 1));
+    }
+
+    if (format < 0)
+        damaged ("WAV", "no format chunk");
+    if (format != 1 && format != 3)
+        fail ("unsupported WAV encoding: " + encodingName (format) + " (PCM and 32-bit float can be read): " + name);
+    if (l.dataStart < 0)
+        damaged ("WAV", "no audio data");
+    l.floating = format == 3;
+    l.container = (l.bits + 7) / 8 * 8;
+}
+
+void InputFile::probeAiff (Layout& l)
+{
+    FdInputStream in (fd, size, error);
+    in.setPosition (12);
+    l.bigEndian = true;
+    bool gotComm = false;
+    while (size - in.getPosition() >= 8)
+    {
+        const auto type = readTag (in);
+        const auto length = (juce::uint32) in.readIntBigEndian();
+        const auto start = in.getPosition();
+
+        if (type == "COMM")
+        {
+            gotComm = true;
+            l.channels = (juce::uint16) in.readShortBigEndian();
+            l.claimedFrames = (juce::uint32) in.readIntBigEndian();
+            l.bitsField = in.getPosition();
+            l.bits = (juce::uint16) in.readShortBigEndian();
+            // An 80-bit extended float: sign and 15-bit exponent, then a 64-bit mantissa.
+            const auto exponent = ((juce::uint16) in.readShortBigEndian()) & 0x7fff;
+            const auto mantissa = (juce::uint64) in.readInt64BigEndian();
+            l.rate = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+
+            if (length > 18)
+            {
+                const auto compression = readTag (in);
+                l.floating = compression == "fl32" || compression == "FL32";
+                if (compression != "NONE" && compression != "twos" && compression != "sowt" && ! l.floating)
+                    fail ("unsupported AIFF-C encoding '" + juce::String (compression.c_str()) + "' (uncompressed and 32-bit float can be read): " + name);
+            }
+        }
+        else if (type == "SSND")
+        {
+            const auto offset = (juce::uint32) in.readIntBigEndian();
+            l.dataStart = start + 8 + offset;
+            l.claimedBytes = std::max<juce::int64> (0, (juce::int64) length - 8 - offset);
+        }
+        in.setPosition (start + length + (length & 1));
+    }
+
+    if (! gotComm)
+        damaged ("AIFF", "no COMM chunk");
+    if (l.dataStart < 0)
+        damaged ("AIFF", "no audio data");
+    l.container = (l.bits + 7) / 8 * 8;
+}
+
+juce::int64 InputFile::countFlacFrames()
+{
+    // The reader pads whatever the stream lacks with silence, up to the length its header
+    // claims; the decoder itself says how many samples there really are.
+    struct Count
+    {
+        int fd;
+        juce::int64 size, position = 0, frames = 0;
+        int error = 0;
+    } count { fd, size };
+
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        fail ("out of memory");
+
+    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& c = *static_cast<Count*> (data);
+        ssize_t got;
+        do
+            got = ::pread (c.fd, buffer, *bytes, (off_t) c.position);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+        {
+            c.error = errno;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        *bytes = (size_t) got;
+        c.position += got;
+        return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    };
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        static_cast<Count*> (data)->frames += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto ignoreError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    if (FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, ignoreError, &count)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream (decoder);
+    FLAC__stream_decoder_delete (decoder);
+
+    if (count.error != 0)
+        fail ("cannot read input file: " + name + " (" + systemReason (count.error) + ")");
+    return count.frames;
+}
+
+void InputFile::read (juce::AudioBuffer<float>& block, juce::int64 start, int n)
+{
+    block.clear();
+    const auto available = (int) juce::jlimit<juce::int64> (0, n, frames() - start);
+    if (available <= 0)
+        return;
+    if (! reader->read (&block, 0, available, start, true, true) || error != 0)
+        fail ("error while reading the input file: " + name + (error != 0 ? " (" + systemReason (error) + ")" : juce::String()));
+}
