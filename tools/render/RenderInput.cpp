@@ -279,7 +279,8 @@ void InputFile::checkLayout (const Layout& l)
     if (l.channels > 2)
         fail ("input file has " + juce::String (l.channels) + " channels; the reverb takes mono or stereo: " + name);
     if (! (l.rate >= 1000.0 && l.rate <= 768000.0))
-        fail ("input file has an unsupported sample rate (" + juce::String (l.rate) + " Hz): " + name);
+        fail ("input file has an unsupported sample rate (" + juce::String (l.rate, l.rate == std::floor (l.rate) ? 0 : 2)
+              + " Hz): " + name);
     // The readers convert at most 32 bits a sample, and loop forever on a frame wider than
     // their buffer, which a damaged header's sample size can ask for.
     if (l.bits < 1 || l.container > 32 || (l.floating && l.bits != 32))
