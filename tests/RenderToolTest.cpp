@@ -13,6 +13,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -239,11 +240,14 @@ TEST (RenderTool, ErrorsExitTwoWithOneLineAndNoOutputFile)
 
 TEST (RenderTool, HelpPrintsUsage)
 {
-    const auto r = runRender ({ "--help" });
-    EXPECT_EQ (r.exitCode, 0);
-    EXPECT_TRUE (r.output.contains ("usage: qtarn-render"));
-    for (auto option : { "--type", "--state", "--block", "--tail", "--impulse", "--rate", "--channels", "--length", "--bits", "--quiet" })
-        EXPECT_TRUE (r.output.contains (option)) << option;
+    for (auto flag : { "--help", "-h" })
+    {
+        const auto r = runRender ({ flag });
+        EXPECT_EQ (r.exitCode, 0);
+        EXPECT_TRUE (r.output.contains ("usage: qtarn-render"));
+        for (auto option : { "--type", "--state", "--block", "--tail", "--impulse", "--rate", "--channels", "--length", "--bits", "--quiet" })
+            EXPECT_TRUE (r.output.contains (option)) << option;
+    }
 }
 
 // Hostile use: odd targets, full disks, signals, lying headers, wrong channel counts and bad
@@ -337,30 +341,31 @@ public:
         return file;
     }
 
-    /** Copies what comes out of a FIFO into a file outside the watched folder. */
+    /** Copies what comes out of a FIFO into a file outside the watched folder. The test holds
+        a writer end of its own until the tool is done, so the reader never waits for a writer
+        that does not come, nor takes the moment before the tool opens it for the end. */
     void drainFifo (const juce::File& fifo, const juce::File& copy)
     {
-        fifoPath = fifo.getFullPathName().toStdString();
-        mkfifo (fifoPath.c_str(), 0644);
-        reader = std::thread ([this, copy] {
-            const auto fd = ::open (fifoPath.c_str(), O_RDONLY);
+        const auto path = fifo.getFullPathName().toStdString();
+        mkfifo (path.c_str(), 0644);
+        const auto readEnd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK);
+        fifoWriteEnd = ::open (path.c_str(), O_WRONLY);
+        fcntl (readEnd, F_SETFL, fcntl (readEnd, F_GETFL) & ~O_NONBLOCK);
+        reader = std::thread ([readEnd, copy] {
             juce::MemoryOutputStream data;
             char buffer[65536];
-            for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t n; (n = ::read (readEnd, buffer, sizeof (buffer))) > 0;)
                 data.write (buffer, (size_t) n);
-            ::close (fd);
+            ::close (readEnd);
             copy.replaceWithData (data.getData(), data.getDataSize());
         });
     }
 
-    /** A reader still waiting for a writer (the tool failed first) is let go. */
     void finishFifo()
     {
         if (! reader.joinable())
             return;
-        const auto fd = ::open (fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close (fd);
+        ::close (fifoWriteEnd);
         reader.join();
     }
 
@@ -463,7 +468,7 @@ public:
     juce::File dir = root.getChildFile ("work"), tmp = root.getChildFile ("tmp"), logs = root.getChildFile ("logs");
 
 private:
-    std::string fifoPath;
+    int fifoWriteEnd = -1;
     std::thread reader;
 };
 
@@ -572,6 +577,17 @@ Invocation interrupted (Scene& s, int signal)
     return how;
 }
 
+/** A null (minor 3) or full (minor 7) device of the case's own where the system allows it,
+    so that a faulty tool can only ever replace that one. Without the right to make one, the
+    system's, which such a user cannot replace either. */
+std::string device (Scene& s, const char* name, unsigned minor)
+{
+    const auto own = s / name;
+    if (own.exists() || mknod (own.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, minor)) == 0)
+        return own.getFullPathName().toStdString();
+    return std::string ("/dev/") + name;
+}
+
 bool isA (const juce::File& f, mode_t type)
 {
     struct stat st;
@@ -585,13 +601,16 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
 
     const std::vector<Hostile> cases {
         // Targets that are not plain files, and files that must keep what they are.
-        { "device", [] (Scene& s) { s.audio ("in.wav"); return Invocation { Args { "in.wav", "/dev/null" } }; }, 0, nullptr, -1, -1, 0, "",
-          [] (Scene&, const Outcome&) { EXPECT_TRUE (isA (juce::File ("/dev/null"), S_IFCHR)); } },
-        { "full device", [] (Scene& s) { s.audio ("in.wav"); return Invocation { Args { "in.wav", "/dev/full" } }; }, fails, "No space left on device" },
+        { "device", [] (Scene& s) { s.audio ("in.wav"); return Invocation { Args { "in.wav", device (s, "null", 3) } }; }, 0, nullptr, -1, -1, 0, "",
+          [] (Scene& s, const Outcome&) { EXPECT_TRUE (isA (juce::File (device (s, "null", 3)), S_IFCHR)); } },
+        { "full device", [] (Scene& s) { s.audio ("in.wav"); return Invocation { Args { "in.wav", device (s, "full", 7) } }; }, fails, "No space left on device" },
         { "FIFO", [] (Scene& s) { s.audio ("in.wav"); s.drainFifo (s / "pipe.wav", s.logs.getChildFile ("copy")); return Invocation { Args { "in.wav", "pipe.wav" } }; },
           0, nullptr, 24000, 24000, 2, "logs/copy", [] (Scene& s, const Outcome&) { EXPECT_TRUE (isA (s / "pipe.wav", S_IFIFO)); } },
         { "FIFO named .aiff", [] (Scene& s) { s.audio ("in.wav"); s.drainFifo (s / "pipe.aiff", s.logs.getChildFile ("copy")); return Invocation { Args { "in.wav", "pipe.aiff" } }; },
-          0, nullptr, 24000, 24000, 2, "logs/copy", [] (Scene& s, const Outcome&) { EXPECT_EQ (juce::String (open (s.logs.getChildFile ("copy"))->getFormatName()), "AIFF file"); } },
+          0, nullptr, 24000, 24000, 2, "logs/copy", [] (Scene& s, const Outcome&) {
+              const auto reader = open (s.logs.getChildFile ("copy"));
+              EXPECT_TRUE (reader != nullptr && reader->getFormatName() == "AIFF file");
+          } },
         { "symlink", [] (Scene& s) { s.audio ("in.wav"); (s / "real").createDirectory(); s.bytes ("real/t.wav", juce::MemoryBlock ("earlier", 7));
                                      (s / "real/t.wav").createSymbolicLink (s / "link.wav", false); return Invocation { Args { "in.wav", "link.wav" } }; },
           0, nullptr, 24000, 24000, 2, "work/real/t.wav", [] (Scene& s, const Outcome&) { EXPECT_TRUE (isA (s / "link.wav", S_IFLNK)); } },
@@ -746,10 +765,13 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
         if (c.minFrames >= 0)
         {
             auto reader = open (scene.root.getChildFile (c.output));
-            ASSERT_NE (reader, nullptr);
-            EXPECT_GE (reader->lengthInSamples, c.minFrames);
-            EXPECT_LE (reader->lengthInSamples, c.maxFrames);
-            EXPECT_EQ (reader->numChannels, (unsigned) c.channels);
+            EXPECT_NE (reader, nullptr);
+            if (reader != nullptr)
+            {
+                EXPECT_GE (reader->lengthInSamples, c.minFrames);
+                EXPECT_LE (reader->lengthInSamples, c.maxFrames);
+                EXPECT_EQ (reader->numChannels, (unsigned) c.channels);
+            }
         }
         if (c.more)
             c.more (scene, r);
