@@ -699,6 +699,7 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               return Invocation { Args { "in.flac", "out.wav" } }; }, 0, nullptr, 4096, 12288, 2 },
         { "not audio", [] (Scene& s) { s.bytes ("in.wav", juce::MemoryBlock ("#!/bin/sh\nexit 0\n", 17)); return Invocation { Args { "in.wav", "out.wav" } }; },
           fails, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { "endless input that is not audio", [] (Scene&) { return Invocation { Args { "/dev/zero", "out.wav" } }; }, fails, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
         { "unreadable input", [] (Scene& s) { chmod (s.audio ("in.wav").getFullPathName().toRawUTF8(), 0);
                                               Invocation how { Args { "in.wav", "out.wav" } }; how.asNobody = true; return how; }, fails, "Permission denied" },
 

@@ -95,11 +95,41 @@ juce::String encodingName (int format)
     }
 }
 
-/** Copies a stream that cannot seek to a file that can. */
+struct Kind
+{
+    const char* name;
+    const char* extension; // how the framework looks its format up
+};
+
+/** The format the first 12 bytes of a file announce, or nothing. */
+const Kind* formatOf (const char* head)
+{
+    static const Kind wav { "WAV", ".wav" }, aiff { "AIFF", ".aiff" }, flac { "FLAC", ".flac" }, ogg { "Ogg Vorbis", ".ogg" };
+    const std::string magic (head, 4), type (head + 8, 4);
+    if ((magic == "RIFF" || magic == "RF64") && type == "WAVE")
+        return &wav;
+    if (magic == "FORM" && (type == "AIFF" || type == "AIFC"))
+        return &aiff;
+    if (magic == "fLaC" || magic.substr (0, 3) == "ID3")
+        return &flac;
+    if (magic == "OggS")
+        return &ogg;
+    return nullptr;
+}
+
+[[noreturn]] void notAudio (const juce::String& name)
+{
+    fail ("cannot read input file (not a WAV, AIFF, FLAC or Ogg Vorbis file): " + name);
+}
+
+/** Copies a stream that cannot seek to a file that can. What is plainly not audio (say
+    /dev/zero) is refused at its first bytes rather than copied without end. */
 int spool (int source, const juce::String& name)
 {
     const auto copy = createUnnamedTemporary();
     char buffer[65536];
+    char head[12] {};
+    size_t total = 0;
     for (;;)
     {
         const auto got = ::read (source, buffer, sizeof (buffer));
@@ -112,6 +142,17 @@ int spool (int source, const juce::String& name)
         }
         if (got == 0)
             return copy;
+        if (total < sizeof (head))
+        {
+            const auto n = std::min (sizeof (head) - total, (size_t) got);
+            std::memcpy (head + total, buffer, n);
+            if (total + n == sizeof (head) && formatOf (head) == nullptr)
+            {
+                ::close (copy);
+                notAudio (name);
+            }
+        }
+        total += (size_t) got;
         for (ssize_t done = 0; done < got;)
         {
             const auto put = ::write (copy, buffer + done, (size_t) (got - done));
@@ -176,40 +217,21 @@ InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& format
     size = st.st_size;
 
     FdInputStream probe (fd, size, error);
-    const auto magic = readTag (probe);
-    probe.skipNextBytes (4);
-    const auto type = readTag (probe);
+    char head[12] {};
+    probe.read (head, sizeof (head));
     if (error != 0)
         fail ("cannot read input file: " + name + " (" + systemReason (error) + ")");
 
+    const auto* kind = formatOf (head);
+    if (kind == nullptr)
+        notAudio (name);
     Layout layout;
-    juce::AudioFormat* format = nullptr;
-    if ((magic == "RIFF" || magic == "RF64") && type == "WAVE")
-    {
-        layout.kind = "WAV";
-        format = formats.findFormatForFileExtension (".wav");
+    layout.kind = kind->name;
+    auto* format = formats.findFormatForFileExtension (kind->extension);
+    if (layout.kind == "WAV")
         probeWav (layout);
-    }
-    else if (magic == "FORM" && (type == "AIFF" || type == "AIFC"))
-    {
-        layout.kind = "AIFF";
-        format = formats.findFormatForFileExtension (".aiff");
+    else if (layout.kind == "AIFF")
         probeAiff (layout);
-    }
-    else if (magic == "fLaC" || magic.substr (0, 3) == "ID3")
-    {
-        layout.kind = "FLAC";
-        format = formats.findFormatForFileExtension (".flac");
-    }
-    else if (magic == "OggS")
-    {
-        layout.kind = "Ogg Vorbis";
-        format = formats.findFormatForFileExtension (".ogg");
-    }
-    else
-    {
-        fail ("cannot read input file (not a WAV, AIFF, FLAC or Ogg Vorbis file): " + name);
-    }
 
     if (layout.dataStart >= 0)
         checkLayout (layout);
@@ -291,8 +313,7 @@ void InputFile::checkLayout (const Layout& l)
 void InputFile::probeWav (Layout& l)
 {
     FdInputStream in (fd, size, error);
-    in.setPosition (12);
-    const auto rf64 = [&] { in.setPosition (0); return readTag (in) == "RF64"; }();
+    const auto rf64 = readTag (in) == "RF64";
     juce::int64 rf64DataBytes = -1;
     in.setPosition (12);
     if (rf64 && readTag (in) == "ds64")
