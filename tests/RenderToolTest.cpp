@@ -264,6 +264,7 @@ struct Invocation
     juce::File stdinFrom;                 // fed through a pipe; none: /dev/null
     juce::File stdoutTo;                  // none: /dev/null
     rlim_t fileSizeLimit = RLIM_INFINITY; // writes past it fail with EFBIG, as on a full disk
+    std::vector<std::string> wrapper;     // runs the tool, given as its arguments
     int signal = 0;                       // sent once the hidden temporary appears
     bool asNobody = false;                // so that permissions apply even when run as root
 };
@@ -371,7 +372,8 @@ public:
 
     Outcome run (const Invocation& how)
     {
-        std::vector<std::string> words { QTARN_RENDER_BIN };
+        auto words = how.wrapper;
+        words.push_back (QTARN_RENDER_BIN);
         words.insert (words.end(), how.args.begin(), how.args.end());
         std::vector<char*> argv;
         for (auto& w : words)
@@ -569,6 +571,31 @@ Invocation lastBufferFails (Scene& s, const char* output)
     return how;
 }
 
+/** A render of in.wav into a folder on a tmpfs too small for the output. The tmpfs is mounted
+    over the case's folder in a mount namespace of the tool's own, with the folder's files
+    copied in before and everything copied back after, for the checks. Where namespaces are
+    not allowed, the writes fail through the file size limit instead. */
+Invocation diskFills (Scene& s)
+{
+    s.audio ("in.wav");
+    s.bytes ("out.wav", juce::MemoryBlock ("the earlier output", 18));
+    Invocation how { { "in.wav", "out.wav" } };
+    const auto unshare = juce::File ("/usr/bin/unshare");
+    if (! unshare.existsAsFile() || std::system ("/usr/bin/unshare -m true 2>/dev/null") != 0)
+    {
+        how.fileSizeLimit = 150000;
+        return how;
+    }
+    s.logs.getChildFile ("real").createDirectory();
+    how.wrapper = { unshare.getFullPathName().toStdString(), "-m", "--propagation", "private", "sh", "-c",
+                    "set -e; work=$PWD; real='" + s.logs.getChildFile ("real").getFullPathName().toStdString()
+                        + "'; mount --bind \"$work\" \"$real\"; mount -t tmpfs -o size=200k tmpfs \"$work\";"
+                          " cp -a \"$real/.\" \"$work/\"; cd \"$work\"; set +e; \"$@\"; status=$?;"
+                          " find \"$real\" -mindepth 1 -delete; cp -a \"$work/.\" \"$real/\"; exit $status",
+                    "sh" };
+    return how;
+}
+
 Invocation interrupted (Scene& s, int signal)
 {
     s.bytes ("out.wav", juce::MemoryBlock ("the earlier output", 18));
@@ -641,6 +668,7 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
         { "full disk, WAV", [] (Scene& s) { return lastBufferFails (s, "out.wav"); }, fails, "File too large" },
         { "full disk, AIFF", [] (Scene& s) { return lastBufferFails (s, "out.aiff"); }, fails, "File too large" },
         { "full disk, FLAC", [] (Scene& s) { return lastBufferFails (s, "out.flac"); }, fails, "File too large" },
+        { "full tmpfs", [] (Scene& s) { return diskFills (s); }, fails, "error while writing the output file" },
         { "full disk behind standard output", [] (Scene& s) { auto how = lastBufferFails (s, "out.wav"); how.args = { "in.wav", "-" };
                                                                how.stdoutTo = s.logs.getChildFile ("stdout"); return how; }, fails, "File too large" },
 
