@@ -35,6 +35,14 @@ install(CODE "
 # so that a rebuild gives the same bytes.
 find_program(QTARN_GZIP gzip)
 if(QTARN_GZIP)
+  # The app's page says where this install puts the plug-ins.
+  if(QTARN_INSTALL_LAYOUT STREQUAL "user")
+    set(QTARN_MAN_LV2_DIR "~/${QTARN_LV2_DIR}")
+    set(QTARN_MAN_VST3_DIR "~/${QTARN_VST3_DIR}")
+  else()
+    set(QTARN_MAN_LV2_DIR "${CMAKE_INSTALL_PREFIX}/${QTARN_LV2_DIR}")
+    set(QTARN_MAN_VST3_DIR "${CMAKE_INSTALL_PREFIX}/${QTARN_VST3_DIR}")
+  endif()
   set(qtarn_man_pages)
   foreach(page qtarn-render.1 Q-TARN.1)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${qtarn_doc_build_dir}/man/${page} @ONLY)

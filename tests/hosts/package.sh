@@ -24,7 +24,7 @@ if [[ "${1:-}" != --inside ]]; then
     source_dir=$1
     export QTARN_PACKAGE_DIR=$2
     require dpkg dpkg-deb lintian man lexgrog lv2ls lv2info objdump ardour7-lua
-    QTARN_JOBS=2 bash "$source_dir/scripts/package.sh" >"$work/package.out" 2>"$work/package.log" \
+    QTARN_JOBS=${QTARN_JOBS:-2} bash "$source_dir/scripts/package.sh" >"$work/package.out" 2>"$work/package.log" \
         || { tail -40 "$work/package.log" >&2; fail "scripts/package.sh fails"; }
     deb=$(tail -n 1 "$work/package.out")
     [[ -f "$deb" ]] || fail "scripts/package.sh names no package file ('$deb')"
