@@ -23,23 +23,25 @@ overlaid=(usr var etc)
 if [[ "${1:-}" != --inside ]]; then
     source_dir=$1
     export QTARN_PACKAGE_DIR=$2
-    require dpkg dpkg-deb lintian man lexgrog lv2ls lv2info objdump ardour7-lua
+    require dpkg dpkg-deb dpkg-architecture lintian man lexgrog col file lv2ls lv2info objdump ardour7-lua unshare
     QTARN_JOBS=${QTARN_JOBS:-2} bash "$source_dir/scripts/package.sh" >"$work/package.out" 2>"$work/package.log" \
         || { tail -40 "$work/package.log" >&2; fail "scripts/package.sh fails"; }
     deb=$(tail -n 1 "$work/package.out")
     [[ -f "$deb" ]] || fail "scripts/package.sh names no package file ('$deb')"
+    if ((EUID != 0)); then
+        log "built $deb; installing it needs root (CI runs as root): skipped"
+        exit 77
+    fi
 
-    # A private namespace needs mount rights and overlayfs; probe both on scratch folders.
+    # A private namespace needs mount rights and overlayfs (a container may lack both); probe
+    # them on scratch folders.
     mkdir -p "$work/probe/"{lower,upper,work,merged}
     namespace=(unshare --mount --propagation private)
-    ((EUID == 0)) || namespace=(unshare --map-root-user --mount --propagation private)
     if "${namespace[@]}" mount -t overlay probe -o "lowerdir=$work/probe/lower,upperdir=$work/probe/upper,workdir=$work/probe/work" \
         "$work/probe/merged" 2>/dev/null; then
         mode=overlay
-    elif ((EUID == 0)); then
-        mode=system
     else
-        fail "needs root or the right to mount overlays in a private mount namespace"
+        mode=system
     fi
     log "installing $(basename "$deb") ($mode)"
     if [[ $mode == overlay ]]; then
