@@ -282,11 +282,10 @@ InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& format
     }
 }
 
-InputFile::~InputFile()
+InputFile::Descriptor::~Descriptor()
 {
-    reader.reset();
-    if (fd >= 0)
-        ::close (fd);
+    if (value >= 0)
+        ::close (value);
 }
 
 void InputFile::damaged (const juce::String& kind, const juce::String& why)

@@ -12,7 +12,6 @@ class InputFile
 {
 public:
     InputFile (const juce::String& path, juce::AudioFormatManager& formats);
-    ~InputFile();
 
     double rate() const { return reader->sampleRate; }
     int channels() const { return (int) reader->numChannels; }
@@ -29,8 +28,19 @@ private:
     juce::int64 countFlacFrames();
     [[noreturn]] void damaged (const juce::String& kind, const juce::String& why);
 
+    /** Closed however the constructor ends, after the reader that uses it. */
+    struct Descriptor
+    {
+        Descriptor() = default;
+        Descriptor (const Descriptor&) = delete;
+        Descriptor& operator= (const Descriptor&) = delete;
+        ~Descriptor();
+        int value = -1;
+    };
+
     juce::String name;
-    int fd = -1;
+    Descriptor descriptor;
+    int& fd = descriptor.value;
     juce::int64 size = 0;
     int error = 0;
     std::unique_ptr<juce::AudioFormatReader> reader;
