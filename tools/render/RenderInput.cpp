@@ -4,6 +4,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -120,6 +121,14 @@ const Kind* formatOf (const char* head)
 [[noreturn]] void notAudio (const juce::String& name)
 {
     fail ("cannot read input file (not a WAV, AIFF, FLAC or Ogg Vorbis file): " + name);
+}
+
+/** A four-character code as it can be shown in a message: quoted, or in hex if it is not text. */
+juce::String printable (const std::string& code)
+{
+    if (std::all_of (code.begin(), code.end(), [] (char c) { return c >= 0x20 && c < 0x7f; }))
+        return "'" + juce::String (code) + "'";
+    return "0x" + juce::String::toHexString (code.data(), (int) code.size(), 0);
 }
 
 /** Copies a stream that cannot seek to a file that can. What is plainly not audio (say
@@ -367,6 +376,8 @@ void InputFile::probeWav (Layout& l)
 
     if (format < 0)
         damaged ("WAV", "no format chunk");
+    if (format == 0xfffe)
+        damaged ("WAV", "extensible format chunk too short");
     if (format != 1 && format != 3)
         fail ("unsupported WAV encoding: " + encodingName (format) + " (PCM and 32-bit float can be read): " + name);
     if (l.dataStart < 0)
@@ -404,7 +415,7 @@ void InputFile::probeAiff (Layout& l)
                 const auto compression = readTag (in);
                 l.floating = compression == "fl32" || compression == "FL32";
                 if (compression != "NONE" && compression != "twos" && compression != "sowt" && ! l.floating)
-                    fail ("unsupported AIFF-C encoding '" + juce::String (compression.c_str()) + "' (uncompressed and 32-bit float can be read): " + name);
+                    fail ("unsupported AIFF-C encoding " + printable (compression) + " (uncompressed and 32-bit float can be read): " + name);
             }
         }
         else if (type == "SSND")
