@@ -294,8 +294,12 @@ std::map<std::string, std::string> snapshot (const std::string& dir, const std::
         else if (S_ISLNK (st.st_mode))
             entry = "link to " + juce::File::createFileWithoutCheckingPath (path).getLinkedTarget().getFullPathName().toStdString();
         else if (S_ISREG (st.st_mode))
+        {
+            juce::MemoryBlock content; // fixtures are small
+            juce::File (path).loadFileAsData (content);
             entry = "mode " + std::to_string (st.st_mode & 07777) + " "
-                    + juce::File (path).loadFileAsString().toStdString(); // fixtures are small
+                    + std::string (static_cast<const char*> (content.getData()), content.getSize());
+        }
         else
             entry = "special " + std::to_string (st.st_mode & S_IFMT);
     }
