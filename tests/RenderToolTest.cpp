@@ -672,6 +672,19 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
         { "full disk, WAV", [] (Scene& s) { return lastBufferFails (s, "out.wav"); }, fails, "File too large" },
         { "full disk, AIFF", [] (Scene& s) { return lastBufferFails (s, "out.aiff"); }, fails, "File too large" },
         { "full disk, FLAC", [] (Scene& s) { return lastBufferFails (s, "out.flac"); }, fails, "File too large" },
+        { "progress bar, then an error", [] (Scene& s) {
+              // On a terminal (script's), so that the bar is drawn; the tool's messages come out there too.
+              auto how = lastBufferFails (s, "out.wav");
+              how.fileSizeLimit /= 2;
+              how.wrapper = { "/bin/bash", "-c", "exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "bash" };
+              how.stdoutTo = s.logs.getChildFile ("terminal");
+              return how; }, fails, nullptr, -1, -1, 0, "", [] (Scene& s, const Outcome&) {
+              const auto terminal = s.logs.getChildFile ("terminal").loadFileAsString();
+              const auto error = terminal.indexOf ("qtarn-render: error while writing");
+              EXPECT_GT (terminal.indexOf ("] 0%"), 0) << terminal;
+              EXPECT_GT (error, 0) << terminal;
+              EXPECT_EQ (terminal[error - 1], '\n') << terminal;
+          } },
         { "full tmpfs", [] (Scene& s) { return diskFills (s); }, fails, "error while writing the output file" },
         { "full disk behind standard output", [] (Scene& s) { auto how = lastBufferFails (s, "out.wav"); how.args = { "in.wav", "-" };
                                                                how.stdoutTo = s.logs.getChildFile ("stdout"); return how; }, fails, "File too large" },
