@@ -171,6 +171,7 @@ TEST (RenderTool, ReadsWavAiffAndFlacAndWritesByExtension)
         { "b.aiff", 24, "b-out.wav", 32, true },
         { "c.flac", 16, "c-out.aif", 24, false },
         { "d.wav", 32, "d-out", 32, true }, // no extension: WAV
+        { "e.ogg", 16, "e-out.wav", 32, true },
     };
     for (const auto& c : cases)
     {
