@@ -700,6 +700,14 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
         { "WAV cut mid-frame", [] (Scene& s) { s.bytes ("in.wav", cut (wav (2, 16, 1, 24000), 44 + 12345 * 4 + 3)); return Invocation { Args { "in.wav", "out.wav" } }; }, 0, nullptr, 12345, 12345, 2 },
         { "WAV from a pipe, length unknown", [] (Scene& s) { Invocation how { Args { "-", "out.wav" } }; how.stdinFrom = s.bytes ("in.wav", wav (2, 16, 1, 24000, 0xffffffff)); return how; },
           0, nullptr, 24000, 24000, 2 },
+        { "WAV with a second format chunk past its RIFF size", [] (Scene& s) {
+              // The reader stops where the RIFF size says, so the tool must read the same header.
+              auto data = wav (3, 16, 1, 100);
+              const auto riffEnd = data.getSize();
+              data.append (data.begin() + 12, 24); // "fmt " and its 16 bytes
+              data[riffEnd + 10] = 2;              // as if stereo
+              s.bytes ("in.wav", data);
+              return Invocation { Args { "in.wav", "out.wav" } }; }, fails, "3 channels" },
         { "WAV named .flac", [] (Scene& s) { s.bytes ("in.flac", wav (1, 16, 1, 24000)); return Invocation { Args { "in.flac", "out.wav" } }; }, 0, nullptr, 24000, 24000, 1 },
         { "12-bit WAV", [] (Scene& s) { s.bytes ("in.wav", wav (1, 12, 1, 24000)); return Invocation { Args { "--mix", "0", "in.wav", "out.wav" } }; }, 0, nullptr, 24000, 24000, 1, "work/out.wav",
           [] (Scene& s, const Outcome&) {
@@ -727,7 +735,9 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               aifc.write ("FORM\0\0\0\0AIFCCOMM\0\0\0\x18", 20);
               aifc.write (static_cast<const char*> (data.getData()) + find (data, "COMM") + 8, 18);
               aifc.write ("ulaw\0\0", 6);
-              s.bytes ("in.aiff", aifc.getMemoryBlock());
+              auto bytes = aifc.getMemoryBlock();
+              putBigEndian (bytes, 4, (juce::uint32) bytes.getSize() - 8);
+              s.bytes ("in.aiff", bytes);
               return Invocation { Args { "in.aiff", "out.wav" } }; }, fails, "'ulaw'" },
         { "FLAC claiming ten times its length", [] (Scene& s) {
               auto data = load (s.audio ("in.flac"));

@@ -269,6 +269,12 @@ InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& format
         layout.bits = layout.container = (int) reader->bitsPerSample;
         checkLayout (layout);
     }
+    else if ((int) reader->numChannels != layout.channels || (int) reader->bitsPerSample != layout.container
+             || reader->sampleRate != std::floor (layout.rate) || reader->usesFloatingPointData != layout.floating)
+    {
+        // The frame count below rests on this file's own reading of the header.
+        damaged (layout.kind, "its header contradicts itself");
+    }
 
     if (layout.kind == "FLAC")
     {
@@ -320,25 +326,29 @@ void InputFile::checkLayout (const Layout& l)
 
 void InputFile::probeWav (Layout& l)
 {
+    // The chunks are walked as the framework's reader walks them (only as far as the RIFF
+    // chunk's size says), so that both see the same header.
     FdInputStream in (fd, size, error);
     const auto rf64 = readTag (in) == "RF64";
+    auto end = 8 + (juce::int64) (juce::uint32) in.readInt();
     juce::int64 rf64DataBytes = -1;
     in.setPosition (12);
     if (rf64 && readTag (in) == "ds64")
     {
         const auto length = (juce::uint32) in.readInt();
-        const auto end = in.getPosition() + length + (length & 1);
-        in.readInt64();
+        const auto chunkEnd = in.getPosition() + length + (length & 1);
+        end = 8 + in.readInt64();
         rf64DataBytes = in.readInt64();
-        in.setPosition (end);
+        in.setPosition (chunkEnd);
     }
     else
     {
         in.setPosition (12);
     }
+    end = std::min (end, size);
 
     int format = -1;
-    while (size - in.getPosition() >= 8)
+    while (end - in.getPosition() >= 8)
     {
         const auto type = readTag (in);
         const auto length = (juce::uint32) in.readInt();
@@ -389,10 +399,12 @@ void InputFile::probeWav (Layout& l)
 void InputFile::probeAiff (Layout& l)
 {
     FdInputStream in (fd, size, error);
+    in.setPosition (4);
+    const auto end = std::min (size, 8 + (juce::int64) in.readIntBigEndian());
     in.setPosition (12);
     l.bigEndian = true;
     bool gotComm = false;
-    while (size - in.getPosition() >= 8)
+    while (end - in.getPosition() >= 8)
     {
         const auto type = readTag (in);
         const auto length = (juce::uint32) in.readIntBigEndian();
@@ -424,7 +436,8 @@ void InputFile::probeAiff (Layout& l)
             l.dataStart = start + 8 + offset;
             l.claimedBytes = std::max<juce::int64> (0, (juce::int64) length - 8 - offset);
         }
-        in.setPosition (start + length + (length & 1));
+        const auto chunkEnd = start + length;
+        in.setPosition (chunkEnd + (chunkEnd & 1));
     }
 
     if (! gotComm)
