@@ -259,22 +259,11 @@ void OutputTarget::commit()
             error = errno;
     };
 
-    if (direct)
-    {
-        // Devices and pipes cannot be synced; a regular file behind standard output can.
-        if (error == 0 && ::fsync (fd) != 0 && errno != EINVAL && errno != EROFS)
-            error = errno;
-        if (fd > STDERR_FILENO || fd == STDOUT_FILENO)
-            check (::close (fd));
-        fd = -1;
-    }
-    else
-    {
-        if (error == 0)
-            check (::fsync (fd));
-        check (::close (fd));
-        fd = -1;
-    }
+    // Devices and pipes cannot be synced; a regular file, also behind standard output, can.
+    if (error == 0 && ::fsync (fd) != 0 && ! (direct && (errno == EINVAL || errno == EROFS)))
+        error = errno;
+    check (::close (fd)); // standard output too: its close can report a lost write
+    fd = -1;
 
     if (error != 0)
         fail ("error while writing the output file: " + displayName + " (" + systemReason (error) + ")");
