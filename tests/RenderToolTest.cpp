@@ -265,6 +265,7 @@ struct Invocation
     juce::File stdinFrom;                 // fed through a pipe; none: /dev/null
     juce::File stdoutTo;                  // none: /dev/null
     rlim_t fileSizeLimit = RLIM_INFINITY; // writes past it fail with EFBIG, as on a full disk
+    rlim_t memoryLimit = RLIM_INFINITY;   // of the address space, where allocations then fail
     std::vector<std::string> wrapper;     // runs the tool, given as its arguments
     int signal = 0;                       // sent once the hidden temporary appears
     bool asNobody = false;                // so that permissions apply even when run as root
@@ -414,6 +415,8 @@ public:
                 _exit (126);
             const rlimit limit { how.fileSizeLimit, how.fileSizeLimit };
             setrlimit (RLIMIT_FSIZE, &limit);
+            const rlimit memory { how.memoryLimit, how.memoryLimit };
+            setrlimit (RLIMIT_AS, &memory);
             ::signal (SIGXFSZ, SIG_IGN);
             ::signal (SIGPIPE, SIG_DFL);
             sigset_t none;
@@ -708,6 +711,15 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               data[riffEnd + 10] = 2;              // as if stereo
               s.bytes ("in.wav", data);
               return Invocation { Args { "in.wav", "out.wav" } }; }, fails, "3 channels" },
+        { "WAV whose last chunk claims gigabytes", [] (Scene& s) {
+              // The reader allocates a metadata chunk's stated size; found by fuzzing.
+              auto data = wav (2, 16, 1, 24000);
+              putBigEndian (data, 4, 0xf0ffffff); // RIFF size, little-endian: about 4 GiB
+              data.append ("bext\0\0\0\xb0" "cut short", 17);
+              s.bytes ("in.wav", data);
+              Invocation how { { "in.wav", "out.wav" } };
+              how.memoryLimit = (rlim_t) 1 << 30;
+              return how; }, 0, nullptr, 24000, 24000, 2 },
         { "WAV named .flac", [] (Scene& s) { s.bytes ("in.flac", wav (1, 16, 1, 24000)); return Invocation { Args { "in.flac", "out.wav" } }; }, 0, nullptr, 24000, 24000, 1 },
         { "12-bit WAV", [] (Scene& s) { s.bytes ("in.wav", wav (1, 12, 1, 24000)); return Invocation { Args { "--mix", "0", "in.wav", "out.wav" } }; }, 0, nullptr, 24000, 24000, 1, "work/out.wav",
           [] (Scene& s, const Outcome&) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,11 @@ namespace
     can pack into one byte. */
 constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
 
-/** Reads through pread, remembers the first read error, and can show a corrected header field
-    in place of the stored one. */
+/** Corrections to header fields, each byte by its offset in the file. */
+using Patches = std::map<juce::int64, juce::uint8>;
+
+/** Reads through pread, remembers the first read error, and shows corrected header fields in
+    place of the stored ones. */
 class FdInputStream : public juce::InputStream
 {
 public:
@@ -27,11 +31,7 @@ public:
     {
     }
 
-    void patch (juce::int64 offset, const juce::uint8 (&bytes)[2])
-    {
-        patchOffset = offset;
-        std::memcpy (patchBytes, bytes, 2);
-    }
+    void patch (const Patches& corrections) { patches = corrections; }
 
     juce::int64 getTotalLength() override { return size; }
     bool isExhausted() override { return position >= size; }
@@ -59,9 +59,8 @@ public:
             done += (int) got;
         }
 
-        for (int i = 0; i < 2; ++i)
-            if (patchOffset + i >= position && patchOffset + i < position + done)
-                bytes[patchOffset + i - position] = (char) patchBytes[i];
+        for (auto p = patches.lower_bound (position); p != patches.end() && p->first < position + done; ++p)
+            bytes[p->first - position] = (char) p->second;
 
         position += done;
         return done;
@@ -69,8 +68,8 @@ public:
 
 private:
     int fd;
-    juce::int64 size, position = 0, patchOffset = -10;
-    juce::uint8 patchBytes[2] {};
+    juce::int64 size, position = 0;
+    Patches patches;
     int& error;
 };
 
@@ -189,6 +188,26 @@ struct InputFile::Layout
     bool floating = false;
     juce::int64 dataStart = -1, claimedBytes = -1, claimedFrames = -1, bitsField = -1;
     bool bigEndian = false;
+    Patches patches;
+
+    /** Shows the readers a value instead of the n-byte field at offset. */
+    void correct (juce::int64 offset, int n, juce::uint32 value)
+    {
+        for (int i = 0; i < n; ++i)
+            patches[offset + i] = (juce::uint8) (value >> (8 * (bigEndian ? n - 1 - i : i)));
+    }
+
+    /** A chunk cut short by the end of the file: the readers would allocate its stated size
+        (a damaged length can ask for gigabytes) and read what there is, so they are shown
+        what there is. */
+    juce::uint32 cutShort (juce::int64 start, juce::uint32 length, juce::int64 fileSize)
+    {
+        if (start + length <= fileSize)
+            return length;
+        const auto held = (juce::uint32) std::max<juce::int64> (0, fileSize - start);
+        correct (start - 4, 4, held);
+        return held;
+    }
 };
 
 InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& formats)
@@ -245,17 +264,13 @@ InputFile::InputFile (const juce::String& path, juce::AudioFormatManager& format
     if (layout.dataStart >= 0)
         checkLayout (layout);
 
-    auto stream = std::make_unique<FdInputStream> (fd, size, error);
+    // Samples narrower than their container are stored left-justified in it, so they read
+    // correctly as the container's width; the readers would take the narrow width as the
+    // frame size and read noise.
     if (layout.container != layout.bits)
-    {
-        // Samples narrower than their container are stored left-justified in it, so they read
-        // correctly as the container's width; the readers would take the narrow width as the
-        // frame size and read noise.
-        const auto bits = (juce::uint16) layout.container;
-        const juce::uint8 bytes[2] { (juce::uint8) (layout.bigEndian ? bits >> 8 : bits & 0xff),
-                                     (juce::uint8) (layout.bigEndian ? bits & 0xff : bits >> 8) };
-        stream->patch (layout.bitsField, bytes);
-    }
+        layout.correct (layout.bitsField, 2, (juce::uint32) layout.container);
+    auto stream = std::make_unique<FdInputStream> (fd, size, error);
+    stream->patch (layout.patches);
 
     reader.reset (format->createReaderFor (stream.get(), false));
     if (reader == nullptr)
@@ -351,8 +366,10 @@ void InputFile::probeWav (Layout& l)
     while (end - in.getPosition() >= 8)
     {
         const auto type = readTag (in);
-        const auto length = (juce::uint32) in.readInt();
+        auto length = (juce::uint32) in.readInt();
         const auto start = in.getPosition();
+        if (type != "data")
+            length = l.cutShort (start, length, size);
         juce::int64 skip = length;
 
         if (type == "fmt ")
@@ -407,8 +424,10 @@ void InputFile::probeAiff (Layout& l)
     while (end - in.getPosition() >= 8)
     {
         const auto type = readTag (in);
-        const auto length = (juce::uint32) in.readIntBigEndian();
+        auto length = (juce::uint32) in.readIntBigEndian();
         const auto start = in.getPosition();
+        if (type != "SSND")
+            length = l.cutShort (start, length, size);
 
         if (type == "COMM")
         {
