@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# What Ardour 7 does with Q-TARN's LV2 controls, headless:
+# - Ardour's ten parameter controls carry the plug-in's ranges and defaults (what its generic
+#   controls and automation lanes offer, and where "reset" takes them);
+# - the Type values the bundle lists for "GATED" and "PLATE" (read with sordi, as hosts' lilv
+#   reads them) make the plug-in a gated reverb and a plate when Ardour sets them, and values
+#   set through Ardour are what the plug-in holds after the session is reopened;
+# - bypass automated on and off (the lv2:enabled port) inside an exported session: the wet
+#   signal fades out without a step, the dry passes alone while bypassed, and no old tail
+#   comes back afterwards.
+# The values Ardour 7.3 displays for these controls are logged, not checked: it shows only
+# values it set itself in this run, never what the plug-in reports (see README "Host tests").
+# Usage: ardour-lv2-controls.sh BUNDLE   (environment from tests/hosts/CMakeLists.txt)
+source "$(dirname "$0")/lib.sh"
+
+bundle=$1
+require ardour7-lua ardour7-export sordi lv2info
+[[ -d "$bundle" ]] || fail "no LV2 bundle at $bundle"
+mkdir -p "$HOME/.lv2"
+ln -s "$bundle" "$HOME/.lv2/Q-TARN.lv2"
+
+# The value of a Type scale point, by its label, as the bundle states it.
+sordi -o ntriples "$bundle/dsp.ttl" "file://$bundle/dsp.ttl" >"$work/dsp.nt" 2>/dev/null \
+    || fail "sordi cannot read dsp.ttl"
+type_value()
+{
+    awk -v type="<$QTARN_LV2_URI:type>" -v want="\"$1\"" '
+        $1 == type && $2 == "<http://lv2plug.in/ns/lv2core#scalePoint>" { node[$3] = 1 }
+        $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" { label[$1] = $3 }
+        $2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" { v = $3; sub(/\^\^.*/, "", v); gsub(/"/, "", v); value[$1] = v }
+        END { for (n in node) if (label[n] == want) print value[n] }' "$work/dsp.nt"
+}
+plate=$(type_value PLATE)
+gated=$(type_value GATED)
+[[ -n "$plate" && -n "$gated" ]] || fail "the bundle lists no PLATE or GATED type"
+
+enabled_port=$(LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info "$QTARN_LV2_URI" \
+    | awk '/^\tPort [0-9]+:/ { port = $2; sub(/:/, "", port) } /Designation:.*lv2core#enabled/ { print port }')
+[[ -n "$enabled_port" ]] || fail "lv2info shows no lv2:enabled port"
+
+"$QTARN_HOSTTOOL" signal sine "$work/sine.wav" 1.5 1.5
+frames=$((48000 * 325 / 100)) # lead, sine and silence: 0.25 + 1.5 + 1.5 s
+enter=1.5                     # bypass on while the sine plays
+leave=2.25                    # and off again in the silence after it
+
+# Prints every parameter control of the plug-in as Ardour holds it: "SHOWN id value".
+show_lua='local function show (p)
+  local a = p:to_automatable ()
+  for param in a:all_automatable_params ():iter () do
+    local ac = a:automation_control (param, false)
+    local id = ac:name ():match ("^property%-.*:([%w]+)$")
+    if id then
+      local d = ac:desc ()
+      print (string.format ("SHOWN %s %.6g", id, ac:get_value ()))
+      print (string.format ("RANGE %s %.6g %.6g %.6g", id, d.lower, d.upper, d.normal))
+    end
+  end
+end
+local function control (p, id)
+  local a = p:to_automatable ()
+  for param in a:all_automatable_params ():iter () do
+    local ac = a:automation_control (param, false)
+    if ac:name () == "property-'"$QTARN_LV2_URI"':" .. id then return ac end
+  end
+  assert (false, "Ardour has no control for " .. id)
+end
+-- The engine runs the plug-in meanwhile; what it reports reaches the controls.
+local function settle () ARDOUR.LuaAPI.usleep (1500000) end'
+
+cat >"$work/create.lua" <<LUA
+$show_lua
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
+local s = create_session ("$work/verb", "verb", 48000)
+assert (s, "cannot create the session")
+local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local p = ARDOUR.LuaAPI.new_plugin (s, "$QTARN_LV2_URI", ARDOUR.PluginType.LV2, "")
+assert (not p:isnil (), "Ardour cannot instantiate $QTARN_LV2_URI")
+assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
+settle ()
+print ("ADDED")
+show (p)
+
+control (p, "type"):set_value ($gated, PBD.GroupControlDisposition.NoGroup)
+settle ()
+s:save_state ("gated", false, false, false, false, false)
+control (p, "type"):set_value ($plate, PBD.GroupControlDisposition.NoGroup)
+control (p, "decay"):set_value (5, PBD.GroupControlDisposition.NoGroup)
+control (p, "mix"):set_value (50, PBD.GroupControlDisposition.NoGroup)
+control (p, "mod"):set_value (0, PBD.GroupControlDisposition.NoGroup)
+settle ()
+
+-- Bypass as Ardour automates it: the plug-in's lv2:enabled port, off between the two times.
+local enabled = p:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, $enabled_port), false)
+assert (enabled, "Ardour has no control for the enabled port")
+local list = enabled:alist ()
+local function at (seconds) return Temporal.timepos_t (math.floor (seconds * 48000 + 0.5)) end
+list:add (at (0), 1, false, false)
+list:add (at ($enter - 1 / 48000), 1, false, false)
+list:add (at ($enter), 0, false, false)
+list:add (at ($leave - 1 / 48000), 0, false, false)
+list:add (at ($leave), 1, false, false)
+enabled:set_automation_state (ARDOUR.AutoState.Play)
+s:save_state ("", false, false, false, false, false)
+print ("CREATED")
+close_session ()
+LUA
+
+cat >"$work/reopen.lua" <<LUA
+$show_lua
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
+local s = load_session ("$work/verb", "verb")
+assert (s, "cannot reopen the session")
+settle ()
+local p = s:route_by_name ("verb"):nth_plugin (0)
+assert (not p:isnil (), "the reopened session has no plug-in on its track")
+print ("REOPENED")
+show (p)
+s:save_state ("reopened", false, false, false, false, false)
+print ("SAVED")
+close_session ()
+LUA
+
+run_lua()
+{
+    local name=$1 done_line=$2
+    timeout 180 ardour7-lua "$work/$name.lua" >"$work/$name.log" 2>&1 || true
+    grep -qx "$done_line" "$work/$name.log" || {
+        grep -v '^\[Info\]' "$work/$name.log" | tail -20 >&2
+        return 1
+    }
+}
+
+# What Ardour holds for each control after the marker line of a log, in layout order:
+# shown KIND LOG MARKER, KIND being SHOWN (the value) or RANGE (minimum maximum default).
+shown()
+{
+    local kind=$1 log=$2 marker=$3 id out=""
+    for id in type predelay decay size early lowcut highcut mod width mix; do
+        out+="$id=$(sed -n "/^$marker\$/,\$p" "$log" | awk -v id="$id" -v kind="$kind" '$1 == kind && $2 == id { $1 = $2 = ""; sub(/^ +/, ""); gsub(/ /, "/"); print; exit }') "
+    done
+    echo "$out"
+}
+
+retry run_lua create CREATED || fail "ardour7-lua could not make the session"
+ranges="type=0/5/1 predelay=0/250/12 decay=0.2/20/2.2 size=0/100/60 early=0/100/35 lowcut=20/1000/120 highcut=1000/20000/9000 mod=0/100/30 width=0/100/100 mix=0/100/30 "
+got=$(shown RANGE "$work/create.log" ADDED)
+[[ "$got" == "$ranges" ]] || fail "Ardour's controls do not carry the plug-in's ranges and defaults: $got"
+log "Ardour 7.3 displays on adding: $(shown SHOWN "$work/create.log" ADDED)"
+
+audiofiles="$work/verb/interchange/verb/audiofiles"
+[[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
+cp "$work/sine.wav" "$audiofiles/sine.wav"
+"$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" sine.wav "$frames"
+
+retry run_lua reopen SAVED || fail "ardour7-lua could not reopen and save the session"
+log "Ardour 7.3 displays after reopening: $(shown SHOWN "$work/reopen.log" REOPENED)"
+
+# What the plug-in itself held in each snapshot: the Type list's GATED and PLATE values made
+# it a gated reverb and then a plate.
+plugin_state()
+{
+    local snapshot=$1 out=$2 state_dir state_ttl
+    state_dir=$(grep -o 'state-dir="[^"]*"' "$work/verb/$snapshot.ardour" | head -n 1 | cut -d'"' -f2)
+    state_ttl=$(find "$work/verb/plugins" -path "*/$state_dir/state.ttl" | head -n 1)
+    [[ -f "$state_ttl" ]] || fail "no $state_dir/state.ttl for the $snapshot snapshot"
+    grep -o ':StateString> "[^"]*"' "$state_ttl" | cut -d'"' -f2 >"$work/$snapshot.txt"
+    "$QTARN_HOSTTOOL" lv2decode "$work/$snapshot.txt" "$out"
+}
+plugin_state gated "$work/gated.state"
+"$QTARN_HOSTTOOL" state "$work/expected-gated.state" type=GATED
+result=$("$QTARN_HOSTTOOL" same-state "$work/expected-gated.state" "$work/gated.state") \
+    || fail "the Type list's GATED value ($gated) set through Ardour does not make a gated reverb: $result"
+plugin_state reopened "$work/reopened.state"
+"$QTARN_HOSTTOOL" state "$work/expected.state" type=PLATE decay=5 mix=50 mod=0
+result=$("$QTARN_HOSTTOOL" same-state "$work/expected.state" "$work/reopened.state") \
+    || fail "the Type list's PLATE value ($plate) and the other values set through Ardour are not what the plug-in holds: $result"
+
+export_render()
+{
+    rm -f "$work/ardour.wav"
+    timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
+        && [[ -s "$work/ardour.wav" ]]
+}
+retry export_render || fail "ardour7-export did not render the session"
+result=$("$QTARN_HOSTTOOL" bypass-check "$work/sine.wav" "$work/ardour.wav" "$enter" "$leave") \
+    || fail "bypass in Ardour's render: $result"
+log "bypass: $result"
+log "passed"
