@@ -168,6 +168,9 @@ public:
 private:
     void loadMachineSettings();
     void render (juce::AudioBuffer<float>&) noexcept;
+    /** Silences channels beyond the stereo pair and publishes the input peaks; returns the
+        last channel in use (0 mono, 1 stereo), or -1 for an empty block. */
+    int takeInput (juce::AudioBuffer<float>&) noexcept;
     /** Silences every line and state of the network; touches no allocation. */
     void clearNetwork() noexcept;
     /** Tells the host every parameter's current value (LV2 hosts learn them no other way). */

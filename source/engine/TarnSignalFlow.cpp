@@ -605,21 +605,12 @@ void TarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
-    const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
-    if (numChannels == 0 || numSamples == 0)
+    if (takeInput (buffer) < 0)
         return;
 
-    for (int ch = 2; ch < numChannels; ++ch)
-        buffer.clear (ch, 0, numSamples);
-
-    const auto last = std::min (numChannels, 2) - 1;
-    const auto peakL = buffer.getMagnitude (0, 0, numSamples);
-    const auto peakR = buffer.getMagnitude (last, 0, numSamples);
-    inPeakL.store (peakL);
-    inPeakR.store (peakR);
-    outPeakL.store (peakL);
-    outPeakR.store (peakR);
+    outPeakL.store (inPeakL.load());
+    outPeakR.store (inPeakR.load());
 
     // No wet signal: the editor's history runs on silence instead of freezing.
     auto pos = historyWrite.load();
@@ -629,6 +620,22 @@ void TarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         pos = (pos + 1) & (historySize - 1);
     }
     historyWrite.store (pos);
+}
+
+int TarnProcessor::takeInput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        return -1;
+
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const auto last = std::min (numChannels, 2) - 1;
+    inPeakL.store (buffer.getMagnitude (0, 0, numSamples));
+    inPeakR.store (buffer.getMagnitude (last, 0, numSamples));
+    return last;
 }
 
 void TarnProcessor::clearNetwork() noexcept
@@ -669,16 +676,9 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
-
-    if (numChannels == 0 || numSamples == 0)
+    const auto last = takeInput (buffer);
+    if (last < 0)
         return;
-
-    for (int ch = 2; ch < numChannels; ++ch)
-        buffer.clear (ch, 0, numSamples);
-
-    const auto last = std::min (numChannels, 2) - 1;
-    inPeakL.store (buffer.getMagnitude (0, 0, numSamples));
-    inPeakR.store (buffer.getMagnitude (last, 0, numSamples));
 
     const auto sr = (float) sampleRate;
     const auto typeIndex = juce::jlimit (0, numTypes - 1, juce::roundToInt (typeParam->load()));

@@ -122,16 +122,6 @@ print ("SAVED")
 close_session ()
 LUA
 
-run_lua()
-{
-    local name=$1 done_line=$2
-    timeout 180 ardour7-lua "$work/$name.lua" >"$work/$name.log" 2>&1 || true
-    grep -qx "$done_line" "$work/$name.log" || {
-        grep -v '^\[Info\]' "$work/$name.log" | tail -20 >&2
-        return 1
-    }
-}
-
 # What Ardour holds for each control after the marker line of a log, in layout order:
 # shown KIND LOG MARKER, KIND being SHOWN (the value) or RANGE (minimum maximum default).
 shown()
@@ -177,12 +167,6 @@ plugin_state reopened "$work/reopened.state"
 result=$("$QTARN_HOSTTOOL" same-state "$work/expected.state" "$work/reopened.state") \
     || fail "the Type list's PLATE value ($plate) and the other values set through Ardour are not what the plug-in holds: $result"
 
-export_render()
-{
-    rm -f "$work/ardour.wav"
-    timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
-        && [[ -s "$work/ardour.wav" ]]
-}
 retry export_render || fail "ardour7-export did not render the session"
 result=$("$QTARN_HOSTTOOL" bypass-check "$work/sine.wav" "$work/ardour.wav" "$enter" "$leave") \
     || fail "bypass in Ardour's render: $result"

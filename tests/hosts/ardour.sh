@@ -69,17 +69,6 @@ print ("REOPENED")
 close_session ()
 LUA
 
-# ardour7-lua's exit status does not tell whether the script ran through; its last line does.
-run_lua()
-{
-    local name=$1 done_line=$2
-    timeout 180 ardour7-lua "$work/$name.lua" >"$work/$name.log" 2>&1 || true
-    grep -qx "$done_line" "$work/$name.log" || {
-        grep -v '^\[Info\]' "$work/$name.log" | tail -20 >&2
-        return 1
-    }
-}
-
 retry run_lua create CREATED || fail "ardour7-lua could not make the session with $format Q-TARN"
 
 audiofiles="$work/verb/interchange/verb/audiofiles"
@@ -110,12 +99,6 @@ result=$("$QTARN_HOSTTOOL" same-state "$work/plate.state" "$work/restored.state"
     || fail "the reopened $format session lost values: $result"
 log "$format reopened: $result"
 
-export_render()
-{
-    rm -f "$work/ardour.wav"
-    timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
-        && [[ -s "$work/ardour.wav" ]]
-}
 retry export_render || fail "ardour7-export did not render the session"
 
 "$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/noise.wav" "$work/render.wav" || fail "qtarn-render could not render $work/noise.wav"

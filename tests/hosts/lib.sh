@@ -126,3 +126,24 @@ retry()
     done
     return 1
 }
+
+# Ardour sessions made by the host scripts live in $work/verb.
+# Runs $work/NAME.lua in ardour7-lua; its exit status does not tell whether the script ran
+# through, its last line (DONE_LINE) does.
+run_lua()
+{
+    local name=$1 done_line=$2
+    timeout 180 ardour7-lua "$work/$name.lua" >"$work/$name.log" 2>&1 || true
+    grep -qx "$done_line" "$work/$name.log" || {
+        grep -v '^\[Info\]' "$work/$name.log" | tail -20 >&2
+        return 1
+    }
+}
+
+# Renders the session's "reopened" snapshot into $work/ardour.wav.
+export_render()
+{
+    rm -f "$work/ardour.wav"
+    timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
+        && [[ -s "$work/ardour.wav" ]]
+}
