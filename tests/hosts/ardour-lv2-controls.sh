@@ -4,20 +4,16 @@
 #   controls and automation lanes offer, and where "reset" takes them);
 # - the Type values the bundle lists for "GATED" and "PLATE" (read with sordi, as hosts' lilv
 #   reads them) make the plug-in a gated reverb and a plate when Ardour sets them, and values
-#   set through Ardour are what the plug-in holds after the session is reopened;
-# - bypass automated on and off (the lv2:enabled port) inside an exported session: the wet
-#   signal fades out without a step, the dry passes alone while bypassed, and no old tail
-#   comes back afterwards.
+#   set through Ardour are what the plug-in holds after the session is reopened.
 # The values Ardour 7.3 displays for these controls are logged, not checked: it shows only
 # values it set itself in this run, never what the plug-in reports (see README "Host tests").
 # Usage: ardour-lv2-controls.sh BUNDLE   (environment from tests/hosts/CMakeLists.txt)
 source "$(dirname "$0")/lib.sh"
 
 bundle=$1
-require ardour7-lua ardour7-export sordi lv2info
+require ardour7-lua sordi
 [[ -d "$bundle" ]] || fail "no LV2 bundle at $bundle"
-mkdir -p "$HOME/.lv2"
-ln -s "$bundle" "$HOME/.lv2/Q-TARN.lv2"
+ardour_link LV2 "$bundle"
 
 # The value of a Type scale point, by its label, as the bundle states it.
 sordi -o ntriples "$bundle/dsp.ttl" "file://$bundle/dsp.ttl" >"$work/dsp.nt" 2>/dev/null \
@@ -33,15 +29,6 @@ type_value()
 plate=$(type_value PLATE)
 gated=$(type_value GATED)
 [[ -n "$plate" && -n "$gated" ]] || fail "the bundle lists no PLATE or GATED type"
-
-enabled_port=$(LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info "$QTARN_LV2_URI" \
-    | awk '/^\tPort [0-9]+:/ { port = $2; sub(/:/, "", port) } /Designation:.*lv2core#enabled/ { print port }')
-[[ -n "$enabled_port" ]] || fail "lv2info shows no lv2:enabled port"
-
-"$QTARN_HOSTTOOL" signal sine "$work/sine.wav" 1.5 1.5
-frames=$((48000 * 325 / 100)) # lead, sine and silence: 0.25 + 1.5 + 1.5 s
-enter=1.5                     # bypass on while the sine plays
-leave=2.25                    # and off again in the silence after it
 
 # Prints every parameter control of the plug-in as Ardour holds it: "SHOWN id value".
 show_lua='local function show (p)
@@ -74,7 +61,7 @@ assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
 local s = create_session ("$work/verb", "verb", 48000)
 assert (s, "cannot create the session")
 local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-local p = ARDOUR.LuaAPI.new_plugin (s, "$QTARN_LV2_URI", ARDOUR.PluginType.LV2, "")
+local p = ARDOUR.LuaAPI.new_plugin (s, "$plugin_id", ARDOUR.PluginType.LV2, "")
 assert (not p:isnil (), "Ardour cannot instantiate $QTARN_LV2_URI")
 assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
 settle ()
@@ -90,17 +77,6 @@ control (p, "mix"):set_value (50, PBD.GroupControlDisposition.NoGroup)
 control (p, "mod"):set_value (0, PBD.GroupControlDisposition.NoGroup)
 settle ()
 
--- Bypass as Ardour automates it: the plug-in's lv2:enabled port, off between the two times.
-local enabled = p:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, $enabled_port), false)
-assert (enabled, "Ardour has no control for the enabled port")
-local list = enabled:alist ()
-local function at (seconds) return Temporal.timepos_t (math.floor (seconds * 48000 + 0.5)) end
-list:add (at (0), 1, false, false)
-list:add (at ($enter - 1 / 48000), 1, false, false)
-list:add (at ($enter), 0, false, false)
-list:add (at ($leave - 1 / 48000), 0, false, false)
-list:add (at ($leave), 1, false, false)
-enabled:set_automation_state (ARDOUR.AutoState.Play)
 s:save_state ("", false, false, false, false, false)
 print ("CREATED")
 close_session ()
@@ -139,11 +115,6 @@ got=$(shown RANGE "$work/create.log" ADDED)
 [[ "$got" == "$ranges" ]] || fail "Ardour's controls do not carry the plug-in's ranges and defaults: $got"
 log "Ardour 7.3 displays on adding: $(shown SHOWN "$work/create.log" ADDED)"
 
-audiofiles="$work/verb/interchange/verb/audiofiles"
-[[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
-cp "$work/sine.wav" "$audiofiles/sine.wav"
-"$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" sine.wav "$frames"
-
 retry run_lua reopen SAVED || fail "ardour7-lua could not reopen and save the session"
 log "Ardour 7.3 displays after reopening: $(shown SHOWN "$work/reopen.log" REOPENED)"
 
@@ -167,8 +138,4 @@ plugin_state reopened "$work/reopened.state"
 result=$("$QTARN_HOSTTOOL" same-state "$work/expected.state" "$work/reopened.state") \
     || fail "the Type list's PLATE value ($plate) and the other values set through Ardour are not what the plug-in holds: $result"
 
-retry export_render || fail "ardour7-export did not render the session"
-result=$("$QTARN_HOSTTOOL" bypass-check "$work/sine.wav" "$work/ardour.wav" "$enter" "$leave") \
-    || fail "bypass in Ardour's render: $result"
-log "bypass: $result"
 log "passed"

@@ -19,29 +19,20 @@ values=(type=PLATE predelay=20 decay=1.5 size=70 early=50 lowcut=80 highcut=1200
 "$QTARN_HOSTTOOL" signal noise "$work/noise.wav" 1 2
 frames=$((48000 * 325 / 100)) # lead, noise and tail: 0.25 + 1 + 2 s
 
+ardour_link "$format" "$bundle"
 case "$format" in
     LV2)
-        mkdir -p "$HOME/.lv2"
-        ln -s "$bundle" "$HOME/.lv2/Q-TARN.lv2"
         "$QTARN_HOSTTOOL" lv2state "$HOME/.lv2/qtarn-host-test.lv2" "$work/plate.state" "$QTARN_LV2_URI"
-        plugin_id=$QTARN_LV2_URI
         set_values='local pl = p:to_plugininsert ():plugin (0)
 local preset = pl:preset_by_label ("Q-TARN host test")
 assert (preset and preset.valid, "Ardour does not list the test preset")
 assert (pl:load_preset (preset), "Ardour cannot load the test preset")'
         ;;
     VST3)
-        # Ardour loads VST3 bundles only from its standard folders, after its scanner saw them.
-        mkdir -p "$HOME/.vst3"
-        ln -s "$bundle" "$HOME/.vst3/Q-TARN.vst3"
-        LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f \
-            "$HOME/.vst3/Q-TARN.vst3" >"$work/scanner.log" 2>&1 || fail "Ardour's VST3 scanner rejects the bundle"
-        plugin_id=ABCDEF019182FAEB4865736B5174726E
         # VST3 parameters travel normalised; the processor itself says what each value is.
         set_values=$("$QTARN_HOSTTOOL" params "${values[@]}" | awk '{
             printf "assert (ARDOUR.LuaAPI.set_processor_param (p, %d, %s), \"cannot set %s\")\n", $1, $4, $2 }')
         ;;
-    *) fail "format must be LV2 or VST3, not $format" ;;
 esac
 
 cat >"$work/create.lua" <<LUA

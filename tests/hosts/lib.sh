@@ -147,3 +147,25 @@ export_render()
     timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
         && [[ -s "$work/ardour.wav" ]]
 }
+
+# Makes the bundle visible to Ardour in this HOME (VST3 bundles only after Ardour's scanner saw
+# them in its standard folder) and sets plugin_id to what ardour7-lua's new_plugin takes.
+ardour_link()
+{
+    local format=$1 bundle=$2
+    case "$format" in
+        LV2)
+            mkdir -p "$HOME/.lv2"
+            ln -s "$bundle" "$HOME/.lv2/Q-TARN.lv2"
+            plugin_id=$QTARN_LV2_URI
+            ;;
+        VST3)
+            mkdir -p "$HOME/.vst3"
+            ln -s "$bundle" "$HOME/.vst3/Q-TARN.vst3"
+            LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f \
+                "$HOME/.vst3/Q-TARN.vst3" >"$work/scanner.log" 2>&1 || fail "Ardour's VST3 scanner rejects the bundle"
+            plugin_id=ABCDEF019182FAEB4865736B5174726E
+            ;;
+        *) fail "format must be LV2 or VST3, not $format" ;;
+    esac
+}
