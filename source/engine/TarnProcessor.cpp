@@ -116,8 +116,9 @@ void TarnProcessor::prepareToPlay (double newSampleRate, int)
 void TarnProcessor::announceParameters()
 {
     // JUCE's LV2 wrapper sends the host a value only when it changes, and ignores the host's
-    // request for them, so Ardour would show 0 for every parameter until it is moved. The
-    // wrapper listens by the time it prepares us, and it sends what it heard at the next run.
+    // request for them, so a host showing what the plug-in reports would know no value until
+    // one is moved. The wrapper listens by the time it prepares us, and sends what it heard at
+    // its next run.
     // Other formats tell their hosts the values themselves; a spurious edit there could be
     // taken for a user's gesture.
     if (wrapperType != wrapperType_LV2)
