@@ -170,7 +170,15 @@ TEST (EngineBypass, AfterBypassTheReverbIsAFreshOne)
     used.prepareToPlay (rate, 128);
     fresh.prepareToPlay (rate, 128);
 
-    run (used, noise (2, 12800, 0.5f, 7), 128, { { 6400, false }, { 6400, true } });
+    run (used, noise (2, 12800, 0.5f, 7), 128, { { 6400, false }, { 3200, true } });
+    // Moved while bypassed: the fresh reverb starts with these as one prepared with them does.
+    for (auto* p : { &used, &fresh })
+    {
+        setParam (*p, "predelay", 80.0f);
+        setParam (*p, "mix", 70.0f);
+    }
+    fresh.prepareToPlay (rate, 128);
+    run (used, noise (2, 3200, 0.5f, 8), 128, { { 3200, true } });
 
     const auto input = noise (2, 24000, 0.3f, 99);
     const auto a = run (used, input, 128, { { 24000, false } });

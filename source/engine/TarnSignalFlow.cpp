@@ -583,8 +583,12 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         // The network was cleared when bypass began: the reverb grows from silence while the
         // mix comes back from all-dry, so neither a stale tail nor a step reaches the output.
+        // Values moved while bypassed apply at once, as after prepareToPlay: nothing is heard
+        // of the empty network's glide.
         bypassed = false;
         bypassFade.setCurrentAndTargetValue (0.0f);
+        mixSmoothed.setCurrentAndTargetValue (mixParam->load() * 0.01f);
+        predelaySmoothed.setCurrentAndTargetValue (std::max (1.0f, predelayParam->load() * 0.001f * (float) sampleRate));
     }
     bypassFade.setTargetValue (1.0f);
     render (buffer);
@@ -657,7 +661,6 @@ void TarnProcessor::clearNetwork() noexcept
     gateEnv = 0.0f;
     gateGain = 1.0f;
     gateHold = 0;
-    predelaySmoothed.setCurrentAndTargetValue (predelaySmoothed.getTargetValue());
 }
 
 void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
