@@ -67,22 +67,7 @@ print ("CREATED")
 close_session ()
 LUA
 
-cat >"$work/reopen.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = load_session ("$work/verb", "verb")
-assert (s, "cannot reopen the session")
-s:save_state ("reopened", false, false, false, false, false)
-print ("REOPENED")
-close_session ()
-LUA
-
-retry run_lua create CREATED || fail "ardour7-lua could not make the session with $format Q-TARN"
-audiofiles="$work/verb/interchange/verb/audiofiles"
-[[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
-cp "$work/sine.wav" "$audiofiles/sine.wav"
-"$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" sine.wav "$frames"
-retry run_lua reopen REOPENED || fail "ardour7-lua could not reopen and save the session"
+ardour_session "$work/sine.wav" "$frames"
 
 retry export_render || fail "ardour7-export did not render the session"
 result=$("$QTARN_HOSTTOOL" bypass-check "$work/sine.wav" "$work/ardour.wav" "$enter" "$leave") \

@@ -50,24 +50,7 @@ print ("CREATED")
 close_session ()
 LUA
 
-cat >"$work/reopen.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = load_session ("$work/verb", "verb")
-assert (s, "cannot reopen the session")
-s:save_state ("reopened", false, false, false, false, false)
-print ("REOPENED")
-close_session ()
-LUA
-
-retry run_lua create CREATED || fail "ardour7-lua could not make the session with $format Q-TARN"
-
-audiofiles="$work/verb/interchange/verb/audiofiles"
-[[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
-cp "$work/noise.wav" "$audiofiles/noise.wav"
-"$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" noise.wav "$frames"
-
-retry run_lua reopen REOPENED || fail "ardour7-lua could not reopen and save the session"
+ardour_session "$work/noise.wav" "$frames"
 
 # What the reopened plug-in handed back to Ardour when it was saved again.
 snapshot="$work/verb/reopened.ardour"

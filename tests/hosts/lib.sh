@@ -169,3 +169,27 @@ ardour_link()
         *) fail "format must be LV2 or VST3, not $format" ;;
     esac
 }
+
+# Makes the session $work/verb with $work/create.lua (whose last line is CREATED), puts WAV on
+# its track as a region of FRAMES samples (the Lua session cannot import files), then reopens
+# it and saves the snapshot "reopened", which export_render renders.
+ardour_session()
+{
+    local wav=$1 frames=$2 name audiofiles
+    name=$(basename "$wav")
+    cat >"$work/reopen.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
+local s = load_session ("$work/verb", "verb")
+assert (s, "cannot reopen the session")
+s:save_state ("reopened", false, false, false, false, false)
+print ("REOPENED")
+close_session ()
+LUA
+    retry run_lua create CREATED || fail "ardour7-lua could not make the session"
+    audiofiles="$work/verb/interchange/verb/audiofiles"
+    [[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
+    cp "$wav" "$audiofiles/$name"
+    "$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" "$name" "$frames"
+    retry run_lua reopen REOPENED || fail "ardour7-lua could not reopen and save the session"
+}
