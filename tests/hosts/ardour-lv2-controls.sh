@@ -56,14 +56,7 @@ local function settle () ARDOUR.LuaAPI.usleep (1500000) end'
 
 cat >"$work/create.lua" <<LUA
 $show_lua
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = create_session ("$work/verb", "verb", 48000)
-assert (s, "cannot create the session")
-local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-local p = ARDOUR.LuaAPI.new_plugin (s, "$plugin_id", ARDOUR.PluginType.LV2, "")
-assert (not p:isnil (), "Ardour cannot instantiate $QTARN_LV2_URI")
-assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
+$(ardour_new_session_lua LV2)
 settle ()
 print ("ADDED")
 show (p)

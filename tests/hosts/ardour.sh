@@ -36,14 +36,7 @@ assert (pl:load_preset (preset), "Ardour cannot load the test preset")'
 esac
 
 cat >"$work/create.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = create_session ("$work/verb", "verb", 48000)
-assert (s, "cannot create the session")
-local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-local p = ARDOUR.LuaAPI.new_plugin (s, "$plugin_id", ARDOUR.PluginType.$format, "")
-assert (not p:isnil (), "Ardour cannot instantiate $plugin_id")
-assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
+$(ardour_new_session_lua $format)
 $set_values
 s:save_state ("", false, false, false, false, false)
 print ("CREATED")

@@ -193,3 +193,20 @@ LUA
     "$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" "$name" "$frames"
     retry run_lua reopen REOPENED || fail "ardour7-lua could not reopen and save the session"
 }
+
+# The start of a create.lua: a new session $work/verb with one stereo track "verb" whose first
+# processor is Q-TARN in FORMAT (after ardour_link), in the Lua variables s, track and p.
+ardour_new_session_lua()
+{
+    local format=$1
+    cat <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
+local s = create_session ("$work/verb", "verb", 48000)
+assert (s, "cannot create the session")
+local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local p = ARDOUR.LuaAPI.new_plugin (s, "$plugin_id", ARDOUR.PluginType.$format, "")
+assert (not p:isnil (), "Ardour cannot instantiate $plugin_id")
+assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
+LUA
+}
