@@ -13,6 +13,16 @@ int fail (const juce::String& message)
     std::cerr << "qtarn-vst3preset: " << message << std::endl;
     return 1;
 }
+
+/** Hands the file to the VST3 instance's own preset loader. */
+struct PresetLoader : juce::ExtensionsVisitor
+{
+    explicit PresetLoader (const juce::MemoryBlock& fileData) : data (fileData) {}
+    void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
+
+    const juce::MemoryBlock& data;
+    bool loaded = false;
+};
 } // namespace
 
 int main (int argc, char* argv[])
@@ -21,7 +31,9 @@ int main (int argc, char* argv[])
         return fail ("usage: qtarn-vst3preset BUNDLE PRESET_FILE OUT_FILE");
     juce::ScopedJuceInitialiser_GUI juce;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto bundle = cwd.getChildFile (argv[1]);
+    const auto bundle = cwd.getChildFile (juce::String (argv[1]));
+    const auto presetFile = cwd.getChildFile (juce::String (argv[2]));
+    const auto out = cwd.getChildFile (juce::String (argv[3]));
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -35,10 +47,12 @@ int main (int argc, char* argv[])
         return fail ("cannot instantiate " + found[0]->name + ": " + error);
 
     juce::MemoryBlock preset;
-    if (! cwd.getChildFile (argv[2]).loadFileAsData (preset))
-        return fail (juce::String ("cannot read ") + argv[2]);
-    if (! juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), preset))
-        return fail (juce::String ("the host refuses the preset file ") + argv[2]);
+    if (! presetFile.loadFileAsData (preset))
+        return fail ("cannot read " + presetFile.getFullPathName());
+    PresetLoader loader (preset);
+    instance->getExtensions (loader);
+    if (! loader.loaded)
+        return fail ("the host refuses the preset file " + presetFile.getFullPathName());
 
     // The framework keeps a VST3 instance's state as XML holding the component's own state.
     juce::MemoryBlock hostState;
@@ -49,5 +63,5 @@ int main (int argc, char* argv[])
     if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText()))
         return fail ("the plug-in reports no component state");
     instance.reset();
-    return cwd.getChildFile (argv[3]).replaceWithData (state.getData(), state.getSize()) ? 0 : fail (juce::String ("cannot write ") + argv[3]);
+    return out.replaceWithData (state.getData(), state.getSize()) ? 0 : fail ("cannot write " + out.getFullPathName());
 }
