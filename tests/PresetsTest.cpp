@@ -27,10 +27,10 @@ struct Run
 
 Run render (const juce::StringArray& args)
 {
-    juce::StringArray command { QTARN_RENDER_BIN, "--quiet" };
+    juce::StringArray command{ QTARN_RENDER_BIN, "--quiet" };
     command.addArray (args);
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
     const auto text = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
@@ -91,12 +91,12 @@ TEST (Presets, ParserRefusesIncompleteOrMalformedFiles)
     const auto parsed = factory_presets::parse (complete, error);
     ASSERT_TRUE (parsed.has_value()) << error;
     EXPECT_EQ (parsed->name, "Test");
-    EXPECT_EQ (parsed->values, (std::array<float, 10> { 3, 10, 1.3f, 50, 20, 150, 9000, 0, 100, 25 }));
+    EXPECT_EQ (parsed->values, (std::array<float, 10>{ 3, 10, 1.3f, 50, 20, 150, 9000, 0, 100, 25 }));
 
     const struct
     {
         juce::String from, to, reason;
-    } cases[] {
+    } cases[]{
         { "mix = 25\n", "", "no value for mix" },
         { "name = Test\n", "", "a preset needs a `name`" },
         { "size = 50\n", "size = 50\nsize = 60\n", "`size` is given twice" },

@@ -8,8 +8,8 @@
 
 namespace factory_presets
 {
-const std::array<const char*, 10> parameterIds { "type", "predelay", "decay", "size", "early",
-                                                 "lowcut", "highcut", "mod", "width", "mix" };
+const std::array<const char*, 10> parameterIds{ "type", "predelay", "decay", "size", "early",
+                                                "lowcut", "highcut", "mod", "width", "mix" };
 
 namespace
 {
@@ -17,7 +17,7 @@ std::optional<float> number (const juce::String& text)
 {
     char* end = nullptr;
     const auto value = std::strtod (text.toRawUTF8(), &end);
-    if (text.isEmpty() || end == nullptr || *end != 0 || ! std::isfinite (value))
+    if (text.isEmpty() || end == nullptr || *end != 0 || !std::isfinite (value))
         return std::nullopt;
     return (float) value;
 }
@@ -37,7 +37,7 @@ juce::String stem (const juce::String& fileName) { return fileName.upToLastOccur
 std::optional<FactoryPreset> parse (const juce::String& text, juce::String& error)
 {
     FactoryPreset preset;
-    std::array<bool, 10> seen {};
+    std::array<bool, 10> seen{};
     juce::StringArray keysSeen;
 
     auto lines = juce::StringArray::fromLines (text);
@@ -48,7 +48,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
             continue;
 
         const auto where = "line " + juce::String (i + 1) + ": ";
-        if (! line.containsChar ('='))
+        if (!line.containsChar ('='))
         {
             error = where + "expected `key = value`";
             return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
             return std::nullopt;
         }
         const auto parsed = key == "type" ? typeIndex (value) : number (value);
-        if (! parsed)
+        if (!parsed)
         {
             error = where + "bad value `" + value + "` for " + key;
             return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
     }
 
     for (size_t p = 0; p < parameterIds.size(); ++p)
-        if (! seen[p])
+        if (!seen[p])
         {
             error = juce::String ("no value for ") + parameterIds[p];
             return std::nullopt;
@@ -130,7 +130,8 @@ const std::vector<FactoryPreset>& all()
                 list.push_back (*preset);
             }
         }
-        std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b) { return a.name.compareIgnoreCase (b.name) < 0; });
+        std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b)
+                   { return a.name.compareIgnoreCase (b.name) < 0; });
         return list;
     }();
     return presets;
@@ -163,8 +164,7 @@ juce::String checkRanges (const FactoryPreset& preset, juce::AudioProcessor& pro
         const auto& range = param->getNormalisableRange();
         const auto value = preset.values[p];
         if (value < range.start || value > range.end)
-            return preset.name + ": " + parameterIds[p] + " " + juce::String (value) + " lies outside "
-                   + juce::String (range.start) + " to " + juce::String (range.end);
+            return preset.name + ": " + parameterIds[p] + " " + juce::String (value) + " lies outside " + juce::String (range.start) + " to " + juce::String (range.end);
     }
     return {};
 }

@@ -28,7 +28,7 @@ int measureRt60 (const juce::StringArray& args)
 {
     juce::AudioBuffer<float> ir;
     double rate = 0.0;
-    if (args.size() != 1 || ! readAudio (args[0], ir, &rate))
+    if (args.size() != 1 || !readAudio (args[0], ir, &rate))
     {
         std::cerr << "qtarn-presets: rt60 needs a readable impulse response" << std::endl;
         return 1;
@@ -61,7 +61,7 @@ int measureRt60 (const juce::StringArray& args)
         std_ += t * level;
     }
     const auto slope = (n * std_ - st * sd) / (n * stt - st * st);
-    if (n < 2 || ! (slope < 0.0))
+    if (n < 2 || !(slope < 0.0))
     {
         std::cerr << "qtarn-presets: the response does not fall by 25 dB" << std::endl;
         return 1;
@@ -75,7 +75,7 @@ int measureLevel (const juce::StringArray& args)
     juce::AudioBuffer<float> dry, out;
     double rate = 0.0;
     const auto* preset = args.size() == 3 ? factory_presets::find (args[2]) : nullptr;
-    if (preset == nullptr || ! readAudio (args[0], dry) || ! readAudio (args[1], out, &rate) || dry.getNumChannels() != out.getNumChannels())
+    if (preset == nullptr || !readAudio (args[0], dry) || !readAudio (args[1], out, &rate) || dry.getNumChannels() != out.getNumChannels())
     {
         std::cerr << "qtarn-presets: level needs a dry file, its render with the same channels and a preset name" << std::endl;
         return 1;

@@ -32,7 +32,7 @@ juce::String checkAll()
     for (const auto& [fileName, text] : files)
     {
         juce::String error;
-        if (! factory_presets::parse (text, error))
+        if (!factory_presets::parse (text, error))
             return "presets/" + fileName + ": " + error;
     }
 
@@ -44,10 +44,9 @@ juce::String checkAll()
     TarnProcessor processor;
     for (const auto& preset : presets)
     {
-        if (! preset.name.containsOnly (allowed) || preset.name.trim() != preset.name)
+        if (!preset.name.containsOnly (allowed) || preset.name.trim() != preset.name)
             return "presets/" + preset.fileName + ": a name holds only letters, digits, spaces and hyphens (it names files)";
-        if (factory_presets::find (preset.name) != &preset
-            || factory_presets::find (preset.fileName.upToLastOccurrenceOf (".", false, false)) != &preset)
+        if (factory_presets::find (preset.name) != &preset || factory_presets::find (preset.fileName.upToLastOccurrenceOf (".", false, false)) != &preset)
             return "presets/" + preset.fileName + ": another preset has the same name or file name";
         if (const auto error = factory_presets::checkRanges (preset, processor); error.isNotEmpty())
             return "presets/" + preset.fileName + ": " + error;
@@ -58,9 +57,7 @@ juce::String checkAll()
         {
             const auto held = processor.apvts.getRawParameterValue (factory_presets::parameterIds[p])->load();
             if (held != preset.values[p])
-                return "presets/" + preset.fileName + ": " + factory_presets::parameterIds[p] + " = "
-                       + juce::String (preset.values[p]) + " comes back as " + juce::String (held, 9)
-                       + " through the parameter's normalised form; choose a value near it that the parameter holds exactly";
+                return "presets/" + preset.fileName + ": " + factory_presets::parameterIds[p] + " = " + juce::String (preset.values[p]) + " comes back as " + juce::String (held, 9) + " through the parameter's normalised form; choose a value near it that the parameter holds exactly";
         }
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
@@ -102,15 +99,14 @@ int write (const juce::StringArray& args)
     const auto vst3 = standalone.getSiblingFile ("vst3");
 
     // A renamed or removed preset must not linger in what gets installed.
-    for (const auto& [dir, pattern] : { std::pair { standalone, "*.state" }, std::pair { vst3, "*.vstpreset" } })
+    for (const auto& [dir, pattern] : { std::pair{ standalone, "*.state" }, std::pair{ vst3, "*.vstpreset" } })
         for (const auto& old : dir.findChildFiles (juce::File::findFiles, false, pattern))
             old.deleteFile();
 
     for (const auto& preset : factory_presets::all())
     {
         const auto block = preset.stateBlock();
-        if (! writeFile (standalone.getChildFile (preset.name + ".state"), block)
-            || ! writeFile (vst3.getChildFile (preset.name + ".vstpreset"), vst3Preset (block)))
+        if (!writeFile (standalone.getChildFile (preset.name + ".state"), block) || !writeFile (vst3.getChildFile (preset.name + ".vstpreset"), vst3Preset (block)))
             return fail ("cannot write into " + args[0]);
     }
     return 0;
@@ -128,7 +124,7 @@ int lv2 (const juce::StringArray& args)
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     const auto& uri = args[1];
     const auto manifestFile = bundle.getChildFile ("manifest.ttl");
-    if (! manifestFile.existsAsFile())
+    if (!manifestFile.existsAsFile())
         return fail ("no manifest.ttl in " + bundle.getFullPathName());
 
     const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
@@ -145,8 +141,7 @@ int lv2 (const juce::StringArray& args)
     for (const auto& preset : factory_presets::all())
     {
         const auto presetUri = "<" + uri + "/preset/" + preset.fileName.upToLastOccurrenceOf (".", false, false) + ">";
-        const auto head = "\n" + presetUri + "\n\ta pset:Preset ;\n\tlv2:appliesTo <" + uri + "> ;\n\trdfs:label "
-                          + turtleString (preset.name) + " ;\n";
+        const auto head = "\n" + presetUri + "\n\ta pset:Preset ;\n\tlv2:appliesTo <" + uri + "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n";
         presetsTtl << head << "\trdfs:comment " << turtleString (preset.use) << " ;\n"
                    << "\tstate:state [\n\t\t<" << uri << ":StateString> \"" << preset.stateBlock().toBase64Encoding()
                    << "\"\n\t] .\n";
@@ -164,7 +159,7 @@ int lv2 (const juce::StringArray& args)
     }
     manifest = manifest.trimEnd() + "\n\n" + begin + "\n" + prefixes + entries + end + "\n";
 
-    if (! bundle.getChildFile ("presets.ttl").replaceWithText (presetsTtl) || ! manifestFile.replaceWithText (manifest))
+    if (!bundle.getChildFile ("presets.ttl").replaceWithText (presetsTtl) || !manifestFile.replaceWithText (manifest))
         return fail ("cannot write into " + bundle.getFullPathName());
     return 0;
 }
