@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures every factory preset through qtarn-render and prints one line each: the decay time
 # (RT60 of the wet impulse response, from Schroeder's integral fitted between -5 and -25 dB;
-# for GATED it shows the gate, not the set decay), then on each dry reference (speech from
-# espeak-ng, a drum loop and a sustained chord made with sox) the RMS level of the wet part of
-# the output at the preset's own mix (K-weighted as loudness meters weigh it, ungated) and the
-# output's peak, in dB relative to full scale, over the reference plus two seconds of tail.
-# Not a test: the figures to check when presets change. The wet levels on one reference should
-# lie within 3 dB of each other; the last lines give each spread.
+# for GATED it shows the gate, not the set decay) and the tone (the spectral centroid of that
+# response), then on each dry reference (speech from espeak-ng, a drum loop and a sustained
+# chord made with sox) the RMS level of the wet part of the output at the preset's own mix
+# (K-weighted as loudness meters weigh it, ungated) and the output's peak, in dB relative to
+# full scale, over the reference plus two seconds of tail. Not a test: the figures to check
+# when presets change. The wet levels on one reference should lie within 3 dB of each other;
+# the last lines give each spread.
 # Usage: bash scripts/presets.sh [WORK_DIR]   (the references and renders stay there if given)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +30,8 @@ else
 fi
 cd "$work"
 
-# The references: 48 kHz stereo, peaks at -3 dBFS.
+# The references: 48 kHz stereo, peaks at -3 dBFS, the same noise on every run.
+sox() { command sox -R "$@"; }
 espeak-ng -s 150 -w speech-raw.wav \
   "Every reverb needs a dry voice to test it. This is that voice, reading a few plain sentences at an even pace, with pauses between them."
 sox speech-raw.wav -r 48000 -c 2 -b 24 speech.wav norm -3
@@ -59,14 +61,15 @@ sox -n -r 48000 -b 24 chord.wav synth 3 sawtooth 220 sawtooth 277.18 sawtooth 32
   remix 1,2,3,4 1,2,3,4 lowpass 3000 fade 0.05 3 0.3 norm -3
 
 references=(speech drums chord)
-printf '%-16s %-8s %4s %6s' preset type mix rt60
+printf '%-16s %-8s %4s %6s %6s' preset type mix rt60 tone
 for ref in "${references[@]}"; do printf ' %14s' "$ref wet/peak"; done
 printf '\n'
 
 declare -A lowest highest
 while IFS=$'\t' read -r name type mix _; do
   "$render" --quiet --preset "$name" --mix 100 --impulse --length 0.001 --tail 20 ir.wav
-  printf '%-16s %-8s %4s %6s' "$name" "$type" "$mix" "$("$measure" rt60 ir.wav)"
+  read -r rt60 tone < <("$measure" ir ir.wav)
+  printf '%-16s %-8s %4s %6s %6s' "$name" "$type" "$mix" "$rt60" "$tone"
   for ref in "${references[@]}"; do
     "$render" --quiet --preset "$name" --tail 2 "$ref.wav" out.wav
     read -r wet peak < <("$measure" level "$ref.wav" out.wav "$name" 2>/dev/null)

@@ -2,6 +2,7 @@
 #include "engine/FactoryPresets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <iostream>
@@ -22,15 +23,45 @@ bool readAudio (const juce::String& path, juce::AudioBuffer<float>& audio, doubl
 }
 
 double decibels (double power) { return 10.0 * std::log10 (std::max (power, 1.0e-30)); }
+
+/** The power-weighted mean frequency of a signal, from Hann-windowed frames of 4096 samples:
+    one figure for how bright a tail sounds. */
+double spectralCentroid (const juce::AudioBuffer<float>& audio, double rate)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power (size / 2 + 1, 0.0);
+    std::vector<float> frame (2 * size);
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int start = 0; start < audio.getNumSamples(); start += size)
+        {
+            std::fill (frame.begin(), frame.end(), 0.0f);
+            const auto n = std::min (size, audio.getNumSamples() - start);
+            std::copy_n (audio.getReadPointer (ch, start), n, frame.begin());
+            window.multiplyWithWindowingTable (frame.data(), size);
+            fft.performFrequencyOnlyForwardTransform (frame.data());
+            for (size_t k = 0; k < power.size(); ++k)
+                power[k] += (double) frame[k] * frame[k];
+        }
+
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 0; k < power.size(); ++k)
+    {
+        weighted += power[k] * (double) k * rate / size;
+        total += power[k];
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
 } // namespace
 
-int measureRt60 (const juce::StringArray& args)
+int measureImpulseResponse (const juce::StringArray& args)
 {
     juce::AudioBuffer<float> ir;
     double rate = 0.0;
     if (args.size() != 1 || !readAudio (args[0], ir, &rate))
     {
-        std::cerr << "qtarn-presets: rt60 needs a readable impulse response" << std::endl;
+        std::cerr << "qtarn-presets: ir needs a readable impulse response" << std::endl;
         return 1;
     }
 
@@ -66,7 +97,7 @@ int measureRt60 (const juce::StringArray& args)
         std::cerr << "qtarn-presets: the response does not fall by 25 dB" << std::endl;
         return 1;
     }
-    std::cout << juce::String (-60.0 / slope, 2) << std::endl;
+    std::cout << juce::String (-60.0 / slope, 2) << ' ' << juce::roundToInt (spectralCentroid (ir, rate)) << std::endl;
     return 0;
 }
 

@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** Prints the decay time of an impulse response file (`rt60 FILE`) or the level of the wet part
-    of a render and its peak (`level DRY OUT MIX`); returns the exit status. */
-int measureRt60 (const juce::StringArray& args);
+/** Prints the decay time and spectral centroid of an impulse response file (`ir FILE`) or the
+    level of the wet part of a render and its peak (`level DRY OUT NAME`); returns the exit
+    status. */
+int measureImpulseResponse (const juce::StringArray& args);
 int measureLevel (const juce::StringArray& args);

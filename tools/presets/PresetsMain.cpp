@@ -20,7 +20,7 @@ juce::String usage()
            "  qtarn-presets write DIR           state files in DIR/standalone, .vstpreset files in DIR/vst3\n"
            "  qtarn-presets lv2 BUNDLE URI      the presets' Turtle in an LV2 bundle, listed in its manifest\n"
            "  qtarn-presets table               name, type, mix and use of each preset, tab-separated\n"
-           "  qtarn-presets rt60 IR             decay time of an impulse response\n"
+           "  qtarn-presets ir IR               decay time (RT60) and spectral centroid of an impulse response\n"
            "  qtarn-presets level DRY OUT NAME  level of the wet part of OUT (rendered from DRY with preset NAME) and OUT's peak\n";
 }
 
@@ -183,8 +183,8 @@ int main (int argc, char* argv[])
     const auto command = args[0];
     args.remove (0);
 
-    if (command == "rt60")
-        return measureRt60 (args);
+    if (command == "ir")
+        return measureImpulseResponse (args);
     if (command == "level")
         return measureLevel (args);
     if (command != "write" && command != "lv2" && command != "table")
