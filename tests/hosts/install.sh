@@ -62,6 +62,12 @@ if [[ "$formats" == *LV2* ]]; then
         || fail "the installed LV2 bundle does not hold all $presets presets"
 fi
 
+# The renderer and its manual page, where man finds it from the program's folder.
+check "$bin/qtarn-render"
+[[ -x "$root/$bin/qtarn-render" ]] || fail "the installed qtarn-render is not executable"
+check "$share/man/man1/qtarn-render.1.gz"
+MANPATH="$root/$share/man" man -w qtarn-render >/dev/null 2>&1 || fail "man does not find qtarn-render's page"
+
 # An explicit prefix given at install time moves everything under it.
 cmake --install "$build" --prefix "$work/prefix" >"$work/install-prefix.log" 2>&1 \
     || { cat "$work/install-prefix.log" >&2; fail "cmake --install --prefix fails"; }
