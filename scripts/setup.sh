@@ -12,9 +12,9 @@ packages=(
   libxext-dev libxrender-dev libgl-dev libcurl4-openssl-dev ladspa-sdk
   fonts-dejavu-core xvfb xauth
   libgtest-dev libbenchmark-dev
-  imagemagick sox
+  imagemagick sox espeak-ng
   clang-14 libclang-rt-14-dev
-  jackd2 jack-tools jack-capture jalv lilv-utils xdotool dragonfly-reverb-lv2 ardour
+  jackd2 jack-tools jack-capture jalv lilv-utils lv2-dev xdotool dragonfly-reverb-lv2 ardour
   ccache dpkg-dev lintian man-db file
   lv2-dev sordi
 )

@@ -63,6 +63,22 @@ for format in Standalone LV2 VST3; do
     esac
 done
 
+# The factory presets, each form where its host looks.
+formats=$(grep '^QTARN_FORMATS:' "$build/CMakeCache.txt")
+[[ "$layout" == user ]] && vst3_presets=$vst3/presets/Hesk/Q-TARN || vst3_presets=$share/vst3/presets/Hesk/Q-TARN
+presets=0
+while IFS= read -r name; do
+    [[ "$formats" != *Standalone* ]] || check "$share/q-tarn/presets/$name.state"
+    [[ "$formats" != *VST3* ]] || check "$vst3_presets/$name.vstpreset"
+    presets=$((presets + 1))
+done < <("$QTARN_RENDER" --list-presets)
+((presets > 0)) || fail "qtarn-render lists no presets"
+if [[ "$formats" == *LV2* ]]; then
+    check "$lv2/Q-TARN.lv2/presets.ttl"
+    [[ $(grep -c 'a pset:Preset' "$root/$lv2/Q-TARN.lv2/presets.ttl") -eq $presets ]] \
+        || fail "the installed LV2 bundle does not hold all $presets presets"
+fi
+
 # The renderer and its manual page, where man finds it from the program's folder.
 check "$bin/qtarn-render"
 [[ -x "$root/$bin/qtarn-render" ]] || fail "the installed qtarn-render is not executable"

@@ -1,5 +1,6 @@
 // qtarn-render: offline rendering through the real processor, driven exactly as a host would.
 #include "RenderOptions.h"
+#include "engine/FactoryPresets.h"
 #include "engine/TarnProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -103,6 +104,12 @@ private:
 
 void applyParameters (TarnProcessor& processor, const RenderOptions& o)
 {
+    if (const auto* preset = factory_presets::find (o.preset))
+    {
+        const auto block = preset->stateBlock();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
     if (o.state != juce::File())
     {
         juce::MemoryBlock data;
@@ -238,6 +245,12 @@ int main (int argc, char* argv[])
     if (options->help)
     {
         std::cout << renderUsage();
+        return 0;
+    }
+    if (options->listPresets)
+    {
+        for (const auto& name : factory_presets::names())
+            std::cout << name << "\n";
         return 0;
     }
 

@@ -10,7 +10,8 @@
 struct RenderOptions
 {
     juce::File input, output, state;
-    bool impulse = false, quiet = false, help = false;
+    juce::String preset; // a factory preset's name, checked by the parser
+    bool impulse = false, quiet = false, help = false, listPresets = false;
     std::vector<std::pair<juce::String, float>> params; // plain values in the order given
     int block = 512;
     double tail = 0.0;
