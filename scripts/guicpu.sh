@@ -7,7 +7,8 @@
 # Usage: scripts/guicpu.sh [SECONDS_PER_CASE] [ROUNDS]   (defaults 10 and 1)
 # Needs a build of QTarn_Standalone, qtarn-hosttool and qtarn-xframes (QTARN_BUILD_DIR or
 # build/); QTARN_APP names another build of the app to measure. The load average is printed
-# with every figure: other work on the machine skews them.
+# with every figure: other work on the machine skews them. GUICPU_PROFILE=DIR keeps a perf
+# record of each case in DIR.
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QTARN_BUILD_DIR:-$root/build}"
 app="${QTARN_APP:-$build/QTarn_artefacts/Release/Standalone/Q-TARN}"
@@ -71,7 +72,12 @@ measure()
     local what=$1 a b t0 t1
     a=$(ticks)
     t0=$(date +%s.%N)
-    sleep "$seconds"
+    if [[ -n "${GUICPU_PROFILE:-}" ]]; then
+        # perf's own record of where the app spends the window, one file per case.
+        perf record -q -g -p "$app_pid" -o "$GUICPU_PROFILE/${what//[^a-z0-9.]/_}.perf" -- sleep "$seconds" >/dev/null 2>&1
+    else
+        sleep "$seconds"
+    fi
     b=$(ticks)
     t1=$(date +%s.%N)
     awk -v what="$what" -v a="$a" -v b="$b" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \

@@ -221,6 +221,49 @@ void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce
 }
 } // namespace
 
+namespace
+{
+/** to[i] = (from[i] extra) >> 8, as the renderer scales an opaque image's bytes. */
+void scaleBytes (juce::uint8* to, const juce::uint8* from, int bytes, juce::uint16 extra)
+{
+    int i = 0;
+#if QTARN_SSE2
+    const auto zero = _mm_setzero_si128(), vextra = _mm_set1_epi16 ((short) extra);
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i));
+        const auto lo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (s, zero), vextra), 8);
+        const auto hi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (s, zero), vextra), 8);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + i), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        to[i] = (juce::uint8) ((extra * from[i]) >> 8);
+}
+
+/** to[i] = min (255, add[i] + ((to[i] keep[i]) >> 8)): a premultiplied colour blended over
+    the bytes, as the renderer blends one; keep is 256 less the colour's alpha, per byte. */
+void blendBytes (juce::uint8* to, const juce::uint8* add, const juce::uint16* keep, int bytes)
+{
+    int i = 0;
+#if QTARN_SSE2
+    const auto zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (to + i));
+        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (add + i));
+        const auto k0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (keep + i));
+        const auto k1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (keep + i + 8));
+        const auto lo = _mm_add_epi16 (_mm_unpacklo_epi8 (a, zero), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), k0), 8));
+        const auto hi = _mm_add_epi16 (_mm_unpackhi_epi8 (a, zero), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), k1), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + i), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        to[i] = (juce::uint8) std::min (255u, (juce::uint32) add[i] + ((to[i] * (juce::uint32) keep[i]) >> 8));
+}
+} // namespace
+
 void Backdrop::compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* changed)
 {
     composedDark = darkAlpha;
@@ -349,8 +392,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             if (extra == 256u)
                 std::memcpy (d, src, (size_t) juce::jmax (0, bytes));
             else
-                for (int i = 0; i < bytes; ++i)
-                    d[i] = (juce::uint8) ((extra * src[i]) >> 8);
+                scaleBytes (d, src, bytes, (juce::uint16) extra);
         }
     }
 
@@ -367,6 +409,8 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     const auto reach = std::sqrt (maxDist);
     const double gx = gradient.point1.x, gy = gradient.point1.y;
     glowIndex.resize ((size_t) w);
+    glowAdd.resize ((size_t) (3 * w));
+    glowKeep.resize ((size_t) (3 * w));
 
     for (int y = 0; y < h; ++y)
     {
@@ -408,18 +452,20 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
         }
 
+        // The colours looked up byte by byte, then blended in one vectorised pass; a clear
+        // entry adds nothing and keeps everything.
+        auto* add = glowAdd.data();
+        auto* keep = glowKeep.data();
         for (int column = x0; column < x1; ++column)
         {
             const auto& src = glowTable[juce::jmin (last, index[column])];
-            if (src.getAlpha() == 0)
-                continue;
-
-            const auto keep = (juce::uint32) (0x100 - src.getAlpha());
-            auto* p = d + 3 * column;
-            p[0] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getBlue() + ((p[0] * keep) >> 8));
-            p[1] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getGreen() + ((p[1] * keep) >> 8));
-            p[2] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getRed() + ((p[2] * keep) >> 8));
+            const auto k = (juce::uint16) (0x100 - src.getAlpha());
+            add[3 * column] = src.getBlue();
+            add[3 * column + 1] = src.getGreen();
+            add[3 * column + 2] = src.getRed();
+            keep[3 * column] = keep[3 * column + 1] = keep[3 * column + 2] = k;
         }
+        blendBytes (d + 3 * x0, add + 3 * x0, keep + 3 * x0, 3 * (x1 - x0));
     }
 
     // The darkened sides depend on the column alone: one row of them drawn by the renderer
@@ -431,18 +477,24 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
         fillBandSides (sg);
     }
     const juce::Image::BitmapData side (sides, juce::Image::BitmapData::readOnly);
-    sideKeep.clear();
+    // Black over the bytes: nothing added, (256 - alpha) / 256 kept, per byte of the row,
+    // blended only in the runs of columns the sides reach.
+    sideKeep.assign ((size_t) (3 * w), 256);
+    sideRuns.clear();
     for (int x = 0; x < w; ++x)
         if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
-            sideKeep.push_back ({ x, 0x100 - a });
+        {
+            sideKeep[(size_t) (3 * x)] = sideKeep[(size_t) (3 * x + 1)] = sideKeep[(size_t) (3 * x + 2)] = (juce::uint16) (0x100 - a);
+            if (!sideRuns.empty() && sideRuns.back().getEnd() == x)
+                sideRuns.back().setEnd (x + 1);
+            else
+                sideRuns.push_back ({ x, x + 1 });
+        }
+    glowAdd.assign ((size_t) (3 * w), 0);
 
     for (int y = 0; y < h; ++y)
-    {
-        auto* d = to.getLinePointer (y);
-        for (const auto& [x, keep] : sideKeep)
-            for (int c = 0; c < 3; ++c)
-                d[3 * x + c] = (juce::uint8) ((d[3 * x + c] * (juce::uint32) keep) >> 8);
-    }
+        for (const auto& run : sideRuns)
+            blendBytes (to.getLinePointer (y) + 3 * run.getStart(), glowAdd.data(), sideKeep.data() + 3 * run.getStart(), 3 * run.getLength());
 
     // At a fractional scale the band's first and last device rows are only partly inside it.
     // There the renderer's own drawing, which blends at that coverage, keeps the copy of the

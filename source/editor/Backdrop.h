@@ -85,8 +85,12 @@ private:
     /** The band glow's colour table and one row of its entry numbers, kept between composes. */
     juce::HeapBlock<juce::PixelARGB> glowTable;
     std::vector<int> glowIndex;
-    /** The columns of the band's darkened sides and how much of what is under them stays. */
-    std::vector<std::pair<int, int>> sideKeep;
+    /** One row of the glow's colours and of what each leaves of the bytes under it. */
+    std::vector<juce::uint8> glowAdd;
+    std::vector<juce::uint16> glowKeep;
+    /** How much of each byte of a band row stays under the darkened sides (256 in between). */
+    std::vector<juce::uint16> sideKeep;
+    std::vector<juce::Range<int>> sideRuns;
     /** Device rows that the band, painted opaque over everything, hides completely. */
     juce::Range<int> hiddenRows;
 };
