@@ -33,9 +33,7 @@ mkdir -p "$HOME/.config/Hesk/Q-Tarn"
 sox -q -n -r 48000 -c 2 -b 16 "$work/pink.wav" synth $((seconds + 10)) pinknoise vol 0.5
 
 start_jack
-spawn "$work/xvfb.log" Xvfb -displayfd 3 -screen 0 2200x1500x24 -nolisten tcp 3>"$work/display"
-wait_for 20 "Xvfb to report its display" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb 2200x1500x24
 
 app_pid=
 player_pid=

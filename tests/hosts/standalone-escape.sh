@@ -15,9 +15,7 @@ mkdir -p "$HOME/.config"
 "$QTARN_HOSTTOOL" settings "$HOME/.config/Q-TARN.settings" --state "$work/start.state" --last-state-file "$work/saved.state"
 
 start_jack
-spawn "$work/xvfb.log" Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display"
-wait_for 20 "Xvfb to report its display" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb 1600x1200x24
 
 spawn "$work/app.log" "$app"
 window=$(timeout 30 xdotool search --sync --name '^Q-TARN$' | head -n 1) || fail "no window titled Q-TARN appeared"
