@@ -9,7 +9,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-  libxext-dev libxrender-dev libgl-dev libcurl4-openssl-dev ladspa-sdk
+  libxext-dev libxrender-dev libxdamage-dev libgl-dev libcurl4-openssl-dev ladspa-sdk
   fonts-dejavu-core xvfb xauth
   libgtest-dev libbenchmark-dev
   imagemagick sox espeak-ng

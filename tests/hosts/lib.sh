@@ -210,3 +210,13 @@ assert (not p:isnil (), "Ardour cannot instantiate $plugin_id")
 assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
 LUA
 }
+
+# A bare Xvfb of the given screen size (WIDTHxHEIGHTxDEPTH) on a free display, exported as
+# DISPLAY; the clean-up stops it.
+start_xvfb()
+{
+    require Xvfb
+    spawn "$work/xvfb.log" Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display"
+    wait_for 20 "Xvfb to report its display" test -s "$work/display"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
