@@ -1,8 +1,9 @@
 // The editor's hottest paths on the message thread: one full paint, at scale 1.0 and 2.0, of
 // a busy picture (a landscape fed by noise, 180 motes, the veins glowing), and one animation
 // tick. Targets: 8 ms and 25 ms median for the paints, 1 ms for the tick.
-// A running editor ticks before every paint: EditorFrame measures the two together, with the
-// glow held at 1 as loud noise holds it (a moving glow redraws the band behind the landscape).
+// A running editor's timer ticks and then repaints only what the tick changed: EditorFrame
+// measures the two as a real frame costs them, the tick and the paint of the repainted areas
+// (children included) with loud noise playing, and counts how much of the editor that was.
 // Peer: JUCE's generic parameter editor for the same processor, painted whole at the same scale.
 
 #include "editor/TarnEditor.h"
@@ -112,19 +113,37 @@ void EditorFrame (benchmark::State& state)
     BusyEditor busy (scale);
     auto image = canvas (scale);
     juce::Random random (7);
+    double repainted = 0;
+
+    // The first frame repaints everything; the measured ones only what their tick changed.
+    busy.editor->frame (true);
 
     for (auto _ : state)
     {
         state.PauseTiming();
         feedNoise (busy.processor, random, 1, nullptr);
         state.ResumeTiming();
-        busy.editor->tick (1.0f / 30.0f, true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        busy.editor->paint (g);
+
+        // What the timer does, then what the window's peer paints for it: the editor and
+        // its children inside the areas the frame asked for, in device pixels.
+        const auto areas = busy.editor->frame (true);
+        juce::RectangleList<int> device;
+        for (const auto& r : areas)
+            device.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+        if (!device.isEmpty())
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, device);
+            juce::Graphics g (context);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            busy.editor->paintEntireComponent (g, true);
+        }
+
+        for (const auto& r : areas)
+            repainted += (double) r.getWidth() * r.getHeight();
     }
 
-    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", one tick and the editor paint after it");
+    state.counters["repainted %"] = benchmark::Counter (repainted / (960.0 * 640.0) * 100.0 / (double) state.iterations());
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", one timer frame and the paint of the areas it repaints");
 }
 
 void EditorPaintUncached (benchmark::State& state)

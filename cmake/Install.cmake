@@ -1,14 +1,17 @@
 # `cmake --install` rules for the standalone app and the plug-in bundles.
 #
-# Two layouts. "user" (the default when no prefix is given): the prefix is the home folder and
-# everything goes where a single user's hosts and desktop look without root rights:
-# ~/.local/bin, ~/.lv2, ~/.vst3, ~/.local/share/applications and ~/.local/share/icons.
-# "system" (the default when CMAKE_INSTALL_PREFIX is given at the first configure, e.g.
-# /usr/local): bin, lib/lv2, lib/vst3 and share under the prefix, the folders LV2 and VST3
-# hosts search on Linux.
+# Two layouts. "user" (the default when no prefix is given): the prefix is the home folder of
+# whoever runs `cmake --install`, and everything goes where a single user's hosts and desktop
+# look without root rights: ~/.local/bin, ~/.lv2, ~/.vst3, ~/.local/share/applications and
+# ~/.local/share/icons. "system" (the default when CMAKE_INSTALL_PREFIX is given at the first
+# configure, e.g. /usr/local): bin, lib/lv2, lib/vst3 and share under the prefix, the folders
+# LV2 and VST3 hosts search on Linux. Either way `cmake --install --prefix DIR` puts everything
+# under DIR, and DESTDIR stages it.
 
+# The user layout's prefix is the text $ENV{HOME} itself: CMake copies the prefix unexpanded
+# into its install scripts, so the home folder is read when installing, not when configuring.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX "$ENV{HOME}" CACHE PATH "Install prefix" FORCE)
+  set(CMAKE_INSTALL_PREFIX "\$ENV{HOME}" CACHE PATH "Install prefix (\$ENV{HOME}: the installing user's home)" FORCE)
   set(qtarn_default_layout user)
 else()
   set(qtarn_default_layout system)
@@ -16,7 +19,17 @@ endif()
 set(QTARN_INSTALL_LAYOUT ${qtarn_default_layout} CACHE STRING "Install layout: user or system")
 set_property(CACHE QTARN_INSTALL_LAYOUT PROPERTY STRINGS user system)
 
+# Build folders configured before kept the configuring user's home as their prefix.
+if(QTARN_INSTALL_LAYOUT STREQUAL "user" AND CMAKE_INSTALL_PREFIX STREQUAL "$ENV{HOME}")
+  set(CMAKE_INSTALL_PREFIX "\$ENV{HOME}" CACHE PATH "Install prefix (\$ENV{HOME}: the installing user's home)" FORCE)
+endif()
+
 if(QTARN_INSTALL_LAYOUT STREQUAL "user")
+  install(CODE "
+    if(NOT CMAKE_INSTALL_PREFIX)
+      message(FATAL_ERROR \"HOME is not set: install with --prefix DIR\")
+    endif()
+  ")
   set(QTARN_BIN_DIR .local/bin)
   set(QTARN_LV2_DIR .lv2)
   set(QTARN_VST3_DIR .vst3)

@@ -9,13 +9,14 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-  libxext-dev libxrender-dev libgl-dev libcurl4-openssl-dev ladspa-sdk
+  libxext-dev libxrender-dev libxdamage-dev libgl-dev libcurl4-openssl-dev ladspa-sdk
   fonts-dejavu-core xvfb xauth
   libgtest-dev libbenchmark-dev
-  imagemagick sox
+  imagemagick sox espeak-ng
   clang-14 libclang-rt-14-dev
-  jackd2 jack-tools jack-capture jalv lilv-utils xdotool dragonfly-reverb-lv2 ardour
+  jackd2 jack-tools jack-capture jalv lilv-utils lv2-dev xdotool dragonfly-reverb-lv2 ardour
   ccache dpkg-dev lintian man-db file
+  lv2-dev sordi
 )
 
 missing=()

@@ -85,3 +85,28 @@ TEST (AudioThreadAllocation, TheCounterSeesAllocations)
     delete v;
     EXPECT_GE (seen, 2);
 }
+
+TEST (AudioThreadAllocation, NoneWhileBypassIsSwitched)
+{
+    if (! QTARN_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "this build cannot count allocations";
+    TarnProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto block = noise (2, 256, 0.5f);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+
+    juce::Random random (3);
+    long counted = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        block.setSize (2, 1 + random.nextInt (256), true, false, true);
+        Armed guard;
+        if (random.nextInt (3) == 0)
+            p.processBlockBypassed (block, midi);
+        else
+            p.processBlock (block, midi);
+        counted += allocations.load();
+    }
+    EXPECT_EQ (counted, 0);
+}

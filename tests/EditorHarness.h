@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "editor/TarnEditor.h"
 
+#include <functional>
 #include <memory>
 
 namespace editor_testing
@@ -85,6 +86,39 @@ struct GestureLog : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::vector<int> begins, ends, changes;
 };
+
+/** Records every area repainted on the editor or any child, in the editor's coordinates,
+    where a window's peer would collect them. */
+struct Repaints : juce::CachedComponentImage
+{
+    explicit Repaints (juce::RectangleList<int>& into) : areas (into) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add ({ 0, 0, 960, 640 });
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int>& areas;
+};
+
+inline juce::RectangleList<int> repaintsDuring (TarnEditor& editor, const std::function<void()>& act)
+{
+    juce::RectangleList<int> areas;
+    editor.setCachedComponentImage (new Repaints (areas));
+    // Setting it repaints everything once; that is not the act's.
+    areas.clear();
+    act();
+    // Removed before anything paints: the editor paints through it while it is set.
+    editor.setCachedComponentImage (nullptr);
+    return areas;
+}
 
 inline int parameterIndex (TarnProcessor& p, const juce::String& id)
 {

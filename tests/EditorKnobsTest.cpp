@@ -32,24 +32,6 @@ const KnobRow knobRows[]{
 };
 
 /** Counts the repaints of the whole component. */
-struct WholeRepaints : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        if (area.contains (juce::Rectangle<int> (0, 0, 960, 640)))
-            ++count;
-        return false;
-    }
-    void releaseResources() override {}
-
-    int count = 0;
-};
 } // namespace
 
 TEST (EditorKnobs, TableGivesIdsLabelsBoundsAndLook)
@@ -186,22 +168,22 @@ TEST (EditorKnobs, ReadoutsFollowTheParameters)
     EXPECT_EQ (e.valueText ("decay"), "20 s");
 }
 
-TEST (EditorKnobs, ATurnRepaintsTheWholeEditorAtOnce)
+TEST (EditorKnobs, ATurnRepaintsItsKnobAndReadoutAtOnce)
 {
     Harness h;
     auto& e = *h.editor;
-    auto* counter = new WholeRepaints();
-    e.setCachedComponentImage (counter);
 
     for (auto& knob : e.knobs)
     {
-        const auto before = counter->count;
         const auto far = knob.slider.getValue() > knob.slider.getMinimum() ? knob.slider.getMinimum() : knob.slider.getMaximum();
-        knob.slider.setValue (far, juce::sendNotificationSync);
-        EXPECT_GT (counter->count, before) << knob.id;
-    }
+        const auto areas = repaintsDuring (e, [&] { knob.slider.setValue (far, juce::sendNotificationSync); });
 
-    e.setCachedComponentImage (nullptr);
+        // The readout's middle, below the knob; the rest of the editor stays as it was.
+        const auto readoutY = knob.big ? knob.y + 1.12f * knob.radius + 18.0f : knob.y + knob.radius + 26.0f;
+        EXPECT_TRUE (areas.containsPoint (juce::Point<float> (knob.x, readoutY).toInt())) << knob.id;
+        EXPECT_TRUE (areas.containsRectangle (knob.slider.getBounds())) << knob.id;
+        EXPECT_FALSE (areas.containsPoint ({ 480, 250 })) << knob.id << ": the band does not change";
+    }
 }
 
 TEST (EditorKnobs, ATurnChangesTheReadoutInTheNextPicture)

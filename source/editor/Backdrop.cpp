@@ -75,16 +75,25 @@ void Backdrop::drawDirect (juce::Graphics& g, Layer layer)
     g.drawImageTransformed (image, juce::AffineTransform::scale (s).translated (band.getX(), top));
 }
 
+int Backdrop::darkAlphaOf (float darkness)
+{
+    // The alpha bytes the renderer itself would use for the fill and for the opacity.
+    return juce::Colours::black.withAlpha (darkness).getAlpha();
+}
+
+int Backdrop::veinAlphaOf (float veinOpacity)
+{
+    return juce::Colours::black.withAlpha (veinOpacity).getAlpha();
+}
+
 void Backdrop::drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity)
 {
-    const auto darkColour = juce::Colours::black.withAlpha (darkness);
-
     if (!cached)
     {
         g.fillAll (juce::Colours::black);
         g.setOpacity (1.0f);
         drawDirect (g, stone);
-        g.setColour (darkColour);
+        g.setColour (juce::Colours::black.withAlpha (darkness));
         g.fillRect (juce::Rectangle<int> (width, height));
         draw (g, veins, veinOpacity);
         return;
@@ -92,62 +101,214 @@ void Backdrop::drawStoneAndVeins (juce::Graphics& g, float darkness, float veinO
 
     layerFor (g, stone);
 
-    // The alpha bytes the renderer itself would use for the fill and for the opacity.
-    const int darkAlpha = darkColour.getAlpha();
-    const int veinAlpha = juce::Colours::black.withAlpha (veinOpacity).getAlpha();
-
+    const auto darkAlpha = darkAlphaOf (darkness), veinAlpha = veinAlphaOf (veinOpacity);
     if (darkAlpha != composedDark || veinAlpha != composedVeins)
-        compose (darkAlpha, veinAlpha);
+        compose (darkAlpha, veinAlpha, nullptr);
 
     blit (g, composite, cacheScale, 1.0f);
 }
 
-void Backdrop::compose (int darkAlpha, int veinAlpha)
+juce::RectangleList<int> Backdrop::update (float darkness, float veinOpacity)
+{
+    const auto darkAlpha = darkAlphaOf (darkness), veinAlpha = veinAlphaOf (veinOpacity);
+    juce::RectangleList<int> areas;
+
+    if (darkAlpha == composedDark && veinAlpha == composedVeins)
+        return areas;
+
+    if (!cached || cacheScale <= 0.0f || !layers[(size_t) stone].image.isValid())
+    {
+        composedDark = darkAlpha;
+        composedVeins = veinAlpha;
+        areas.add ({ width, height });
+        return areas;
+    }
+
+    compose (darkAlpha, veinAlpha, &changedTiles);
+
+    // Each run of changed tiles in a tile row, taken back to design units, rounded outwards.
+    // Runs a few tiles apart are taken as one: every rectangle is a request of its own to the
+    // window system, and a short stretch of unchanged stone costs less to paint again.
+    constexpr int joinedGap = 4;
+    const auto& image = layers[(size_t) stone].image;
+    const auto across = (image.getWidth() + tileWidth - 1) / tileWidth;
+    const auto down = (image.getHeight() + tileHeight - 1) / tileHeight;
+    const auto origin = composite.origin;
+
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across;)
+        {
+            if (changedTiles[(size_t) (ty * across + tx)] == 0)
+            {
+                ++tx;
+                continue;
+            }
+
+            const auto first = tx;
+            for (auto last = tx; tx < across && tx - last <= joinedGap; ++tx)
+                if (changedTiles[(size_t) (ty * across + tx)] != 0)
+                    last = tx;
+            // tx is now joinedGap + 1 past the run's last changed tile, or at the row's end.
+            while (tx > first + 1 && changedTiles[(size_t) (ty * across + tx - 1)] == 0)
+                --tx;
+
+            const juce::Rectangle<float> device ((float) (origin.x + first * tileWidth), (float) (origin.y + ty * tileHeight),
+                                                 (float) ((tx - first) * tileWidth), (float) tileHeight);
+            areas.add ((device / cacheScale).getSmallestIntegerContainer().getIntersection ({ width, height }));
+        }
+
+    return areas;
+}
+
+namespace
+{
+/** One row of the composite: the stone darkened by keep / 256, then the premultiplied veins
+    scaled by extra / 256 over it. Returns nothing; flags in tiles (one per tileBytes bytes)
+    every tile in which a byte of `to` changed. */
+void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce::uint8* cover, juce::uint8* to, int bytes,
+                 juce::uint16 keep, juce::uint16 extra, juce::uint8* tiles, int tileBytes)
+{
+    int i = 0;
+#if QTARN_SSE2
+    const auto zero = _mm_setzero_si128();
+    const auto vkeep = _mm_set1_epi16 ((short) keep), vextra = _mm_set1_epi16 ((short) extra);
+    const auto v256 = _mm_set1_epi16 (256);
+
+    const auto half = [&] (__m128i s, __m128i c, __m128i v)
+    {
+        const auto dark = _mm_srli_epi16 (_mm_mullo_epi16 (s, vkeep), 8);
+        if (colour == nullptr)
+            return dark;
+        const auto left = _mm_sub_epi16 (v256, _mm_srli_epi16 (_mm_mullo_epi16 (vextra, v), 8));
+        return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (vextra, c), 8), _mm_srli_epi16 (_mm_mullo_epi16 (dark, left), 8));
+    };
+
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (stone + i));
+        auto c = zero, v = zero;
+        if (colour != nullptr)
+        {
+            c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colour + i));
+            v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (cover + i));
+        }
+        const auto lo = half (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (c, zero), _mm_unpacklo_epi8 (v, zero));
+        const auto hi = half (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (c, zero), _mm_unpackhi_epi8 (v, zero));
+        // Packing saturates at 255, as the renderer's sum is limited.
+        const auto result = _mm_packus_epi16 (lo, hi);
+        auto* d = reinterpret_cast<__m128i*> (to + i);
+
+        if (tiles != nullptr && _mm_movemask_epi8 (_mm_cmpeq_epi8 (result, _mm_loadu_si128 (d))) != 0xffff)
+            tiles[i / tileBytes] = tiles[(i + 15) / tileBytes] = 1;
+
+        _mm_storeu_si128 (d, result);
+    }
+#endif
+
+    for (; i < bytes; ++i)
+    {
+        const auto dark = (juce::uint16) ((stone[i] * keep) >> 8);
+        auto value = dark;
+        if (colour != nullptr)
+        {
+            const auto left = (juce::uint16) (256 - ((extra * cover[i]) >> 8));
+            value = (juce::uint16) std::min (255, ((extra * colour[i]) >> 8) + ((dark * left) >> 8));
+        }
+        if (tiles != nullptr && to[i] != (juce::uint8) value)
+            tiles[i / tileBytes] = 1;
+        to[i] = (juce::uint8) value;
+    }
+}
+} // namespace
+
+namespace
+{
+/** to[i] = (from[i] extra) >> 8, as the renderer scales an opaque image's bytes. */
+void scaleBytes (juce::uint8* to, const juce::uint8* from, int bytes, juce::uint16 extra)
+{
+    int i = 0;
+#if QTARN_SSE2
+    const auto zero = _mm_setzero_si128(), vextra = _mm_set1_epi16 ((short) extra);
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i));
+        const auto lo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (s, zero), vextra), 8);
+        const auto hi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (s, zero), vextra), 8);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + i), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        to[i] = (juce::uint8) ((extra * from[i]) >> 8);
+}
+
+/** to[i] = min (255, add[i] + ((to[i] keep[i]) >> 8)): a premultiplied colour blended over
+    the bytes, as the renderer blends one; keep is 256 less the colour's alpha, per byte. */
+void blendBytes (juce::uint8* to, const juce::uint8* add, const juce::uint16* keep, int bytes)
+{
+    int i = 0;
+#if QTARN_SSE2
+    const auto zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (to + i));
+        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (add + i));
+        const auto k0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (keep + i));
+        const auto k1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (keep + i + 8));
+        const auto lo = _mm_add_epi16 (_mm_unpacklo_epi8 (a, zero), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), k0), 8));
+        const auto hi = _mm_add_epi16 (_mm_unpackhi_epi8 (a, zero), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), k1), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + i), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        to[i] = (juce::uint8) std::min (255u, (juce::uint32) add[i] + ((to[i] * (juce::uint32) keep[i]) >> 8));
+}
+} // namespace
+
+void Backdrop::compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* changed)
 {
     composedDark = darkAlpha;
     composedVeins = veinAlpha;
 
     const auto& stoneImage = layers[(size_t) stone].image;
+    const auto w = stoneImage.getWidth(), h = stoneImage.getHeight();
+    const auto across = (w + tileWidth - 1) / tileWidth;
+
+    const auto tiles = (size_t) (across * ((h + tileHeight - 1) / tileHeight));
 
     if (!composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
-        composite = { juce::Image (juce::Image::RGB, stoneImage.getWidth(), stoneImage.getHeight(), false), layers[(size_t) stone].origin };
+    {
+        composite = { juce::Image (juce::Image::RGB, w, h, false), layers[(size_t) stone].origin };
+
+        // A new picture: all of it is news, with nothing to compare against.
+        if (changed != nullptr)
+            changed->assign (tiles, 1);
+        changed = nullptr;
+    }
+    else if (changed != nullptr)
+    {
+        changed->assign (tiles, 0);
+    }
 
     const juce::Image::BitmapData from (stoneImage, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (composite.image, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData to (composite.image, juce::Image::BitmapData::readWrite);
     jassert (from.pixelStride == 3 && to.pixelStride == 3);
 
     // The renderer's own integer blends: a black fill at darkAlpha, then the premultiplied
     // veins scaled by veinAlpha + 1, so the copy matches the layers drawn one by one.
     const auto keep = (juce::uint16) (256 - darkAlpha);
     const auto extra = (juce::uint16) (veinAlpha + 1);
-    const auto rowBytes = 3 * stoneImage.getWidth();
-    const auto hasVeins = veinColour.size() == (size_t) (rowBytes * stoneImage.getHeight());
+    const auto rowBytes = 3 * w;
+    const auto hasVeins = veinColour.size() == (size_t) (rowBytes * h);
 
-    for (int y = 0; y < stoneImage.getHeight(); ++y)
+    for (int y = 0; y < h; ++y)
     {
         if (hiddenRows.contains (y))
             continue;
 
-        const auto* s = from.getLinePointer (y);
-        auto* d = to.getLinePointer (y);
-
-        if (!hasVeins)
-        {
-            for (int i = 0; i < rowBytes; ++i)
-                d[i] = (juce::uint8) ((s[i] * keep) >> 8);
-            continue;
-        }
-
-        const auto* colour = veinColour.data() + (size_t) y * (size_t) rowBytes;
-        const auto* cover = veinCover.data() + (size_t) y * (size_t) rowBytes;
-
-        for (int i = 0; i < rowBytes; ++i)
-        {
-            const juce::uint16 dark = (juce::uint16) ((s[i] * keep) >> 8);
-            const juce::uint16 left = (juce::uint16) (256 - ((extra * cover[i]) >> 8));
-            const juce::uint16 sum = (juce::uint16) (((extra * colour[i]) >> 8) + ((dark * left) >> 8));
-            d[i] = (juce::uint8) std::min<juce::uint16> (255, sum);
-        }
+        const auto offset = (size_t) y * (size_t) rowBytes;
+        composeRow (from.getLinePointer (y), hasVeins ? veinColour.data() + offset : nullptr, hasVeins ? veinCover.data() + offset : nullptr,
+                    to.getLinePointer (y), rowBytes, keep, extra,
+                    changed != nullptr ? changed->data() + (size_t) ((y / tileHeight) * across) : nullptr, 3 * tileWidth);
     }
 }
 
@@ -231,8 +392,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             if (extra == 256u)
                 std::memcpy (d, src, (size_t) juce::jmax (0, bytes));
             else
-                for (int i = 0; i < bytes; ++i)
-                    d[i] = (juce::uint8) ((extra * src[i]) >> 8);
+                scaleBytes (d, src, bytes, (juce::uint16) extra);
         }
     }
 
@@ -249,6 +409,8 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     const auto reach = std::sqrt (maxDist);
     const double gx = gradient.point1.x, gy = gradient.point1.y;
     glowIndex.resize ((size_t) w);
+    glowAdd.resize ((size_t) (3 * w));
+    glowKeep.resize ((size_t) (3 * w));
 
     for (int y = 0; y < h; ++y)
     {
@@ -290,18 +452,20 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
         }
 
+        // The colours looked up byte by byte, then blended in one vectorised pass; a clear
+        // entry adds nothing and keeps everything.
+        auto* add = glowAdd.data();
+        auto* keep = glowKeep.data();
         for (int column = x0; column < x1; ++column)
         {
             const auto& src = glowTable[juce::jmin (last, index[column])];
-            if (src.getAlpha() == 0)
-                continue;
-
-            const auto keep = (juce::uint32) (0x100 - src.getAlpha());
-            auto* p = d + 3 * column;
-            p[0] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getBlue() + ((p[0] * keep) >> 8));
-            p[1] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getGreen() + ((p[1] * keep) >> 8));
-            p[2] = (juce::uint8) juce::jmin (255u, (juce::uint32) src.getRed() + ((p[2] * keep) >> 8));
+            const auto k = (juce::uint16) (0x100 - src.getAlpha());
+            add[3 * column] = src.getBlue();
+            add[3 * column + 1] = src.getGreen();
+            add[3 * column + 2] = src.getRed();
+            keep[3 * column] = keep[3 * column + 1] = keep[3 * column + 2] = k;
         }
+        blendBytes (d + 3 * x0, add + 3 * x0, keep + 3 * x0, 3 * (x1 - x0));
     }
 
     // The darkened sides depend on the column alone: one row of them drawn by the renderer
@@ -313,18 +477,24 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
         fillBandSides (sg);
     }
     const juce::Image::BitmapData side (sides, juce::Image::BitmapData::readOnly);
-    sideKeep.clear();
+    // Black over the bytes: nothing added, (256 - alpha) / 256 kept, per byte of the row,
+    // blended only in the runs of columns the sides reach.
+    sideKeep.assign ((size_t) (3 * w), 256);
+    sideRuns.clear();
     for (int x = 0; x < w; ++x)
         if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
-            sideKeep.push_back ({ x, 0x100 - a });
+        {
+            sideKeep[(size_t) (3 * x)] = sideKeep[(size_t) (3 * x + 1)] = sideKeep[(size_t) (3 * x + 2)] = (juce::uint16) (0x100 - a);
+            if (!sideRuns.empty() && sideRuns.back().getEnd() == x)
+                sideRuns.back().setEnd (x + 1);
+            else
+                sideRuns.push_back ({ x, x + 1 });
+        }
+    glowAdd.assign ((size_t) (3 * w), 0);
 
     for (int y = 0; y < h; ++y)
-    {
-        auto* d = to.getLinePointer (y);
-        for (const auto& [x, keep] : sideKeep)
-            for (int c = 0; c < 3; ++c)
-                d[3 * x + c] = (juce::uint8) ((d[3 * x + c] * (juce::uint32) keep) >> 8);
-    }
+        for (const auto& run : sideRuns)
+            blendBytes (to.getLinePointer (y) + 3 * run.getStart(), glowAdd.data(), sideKeep.data() + 3 * run.getStart(), 3 * run.getLength());
 
     // At a fractional scale the band's first and last device rows are only partly inside it.
     // There the renderer's own drawing, which blends at that coverage, keeps the copy of the

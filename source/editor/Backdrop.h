@@ -32,6 +32,11 @@ public:
         From the cache this is one copy of a picture composed only when an input changes. */
     void drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity);
 
+    /** Composes the stone and veins for darkness and veinOpacity ahead of the paint that
+        will show them, and gives the editor areas (design units) whose pixels that changed:
+        nothing when both alpha bytes stay, and the whole editor while nothing is cached. */
+    juce::RectangleList<int> update (float darkness, float veinOpacity);
+
     /** The band behind the landscape, drawn with the framework: black, the nave at opacity
         0.38 + 0.62 glow, the red glow around the nave's heart and the darkened sides. */
     void drawBandDirect (juce::Graphics& g, float glow);
@@ -60,21 +65,32 @@ private:
     const Cached& layerFor (juce::Graphics& g, Layer layer);
     static void blit (juce::Graphics& g, const Cached& c, float scale, float opacity);
 
-    void compose (int darkAlpha, int veinAlpha);
+    /** Writes the composite for the two alpha bytes; with changed given, also flags each
+        tile of tileWidth x tileHeight device pixels in which a byte changed. */
+    void compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* changed);
+    static int darkAlphaOf (float darkness);
+    static int veinAlphaOf (float veinOpacity);
+
+    static constexpr int tileWidth = 64, tileHeight = 32;
 
     float cacheScale = 0.0f;
     std::array<Cached, 3> layers;
     /** Stone, darkening and veins together, as last composed, and what they were composed at. */
     Cached composite;
     int composedDark = -1, composedVeins = -1;
+    std::vector<juce::uint8> changedTiles;
     /** The veins as two planes the size of the stone's pixel bytes: the premultiplied colour
         and the alpha repeated for each colour byte, so composing is one straight loop. */
     std::vector<juce::uint8> veinColour, veinCover;
     /** The band glow's colour table and one row of its entry numbers, kept between composes. */
     juce::HeapBlock<juce::PixelARGB> glowTable;
     std::vector<int> glowIndex;
-    /** The columns of the band's darkened sides and how much of what is under them stays. */
-    std::vector<std::pair<int, int>> sideKeep;
+    /** One row of the glow's colours and of what each leaves of the bytes under it. */
+    std::vector<juce::uint8> glowAdd;
+    std::vector<juce::uint16> glowKeep;
+    /** How much of each byte of a band row stays under the darkened sides (256 in between). */
+    std::vector<juce::uint16> sideKeep;
+    std::vector<juce::Range<int>> sideRuns;
     /** Device rows that the band, painted opaque over everything, hides completely. */
     juce::Range<int> hiddenRows;
 };

@@ -78,9 +78,13 @@ void TarnEditor::setUpKnobs()
             s.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
         }
 
-        // Readouts and graphs are the editor's own painting, so a turn repaints all of it.
+        // Readouts and graphs are the editor's own painting: a turn repaints those it moves.
         s.onValueChange = [this]
-        { repaint(); };
+        {
+            juce::RectangleList<int> areas;
+            changedParameterViews (areas);
+            repaintAreas (areas);
+        };
     }
 }
 

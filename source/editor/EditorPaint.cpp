@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 using namespace editorLayout;
 
@@ -24,9 +25,7 @@ void TarnEditor::paint (juce::Graphics& g)
         g.excludeClipRegion (band.toNearestInt());
 
         // The stone, darkened less as the signal grows, with the veins glowing through.
-        const auto flicker = 0.85 + 0.15 * std::sin (3.1 * clock) * std::sin (1.7 * clock + 0.5);
-        const auto veinOpacity = juce::jlimit (0.0f, 1.0f, 0.1f + 0.72f * std::pow (glow, 1.4f) * (float) flicker);
-        backdrop.drawStoneAndVeins (g, 0.62f - 0.18f * glow, veinOpacity);
+        backdrop.drawStoneAndVeins (g, darkness(), veinOpacity());
     }
 
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 0.0f,
@@ -52,13 +51,17 @@ void TarnEditor::paint (juce::Graphics& g)
     g.setColour (logoButton.hover ? suite::red : suite::faint.brighter (0.3f));
     g.fillPath (arrow);
 
-    paintFramedPanel (g, layers.inPanel, inBox, {}, 0.0f);
-    paintFramedPanel (g, layers.outPanel, outBox, {}, 0.0f);
-    suite::paintMeters (g, inBox, "IN", inLevels);
-    suite::paintMeters (g, outBox, "OUT", outLevels);
+    // Most frames repaint a few areas only: what lies outside them is not drawn at all.
+    for (auto [box, layer, label, levels] : { std::tuple{ inBox, &layers.inPanel, "IN", &inLevels }, std::tuple{ outBox, &layers.outPanel, "OUT", &outLevels } })
+        if (g.clipRegionIntersects (suite::panelFrameBounds (box, {}).getSmallestIntegerContainer()))
+        {
+            paintFramedPanel (g, *layer, box, {}, 0.0f);
+            suite::paintMeters (g, box, label, *levels);
+        }
 
     suite::chromeRule (g, 30.0f, w - 30.0f, 106.0f, 0.7f);
 
+    if (g.clipRegionIntersects (band.toNearestInt()))
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band.toNearestInt());
@@ -66,13 +69,14 @@ void TarnEditor::paint (juce::Graphics& g)
         // Behind the landscape the band follows the glow alone. The landscape itself is drawn
         // straight onto it: it moves with every tick, and blending its 44 translucent rows in
         // a layer of its own would round differently where they pile up.
+        const auto baseGlow = bandGlow();
         std::uint32_t glowBits;
-        std::memcpy (&glowBits, &glow, sizeof (glowBits));
+        std::memcpy (&glowBits, &baseGlow, sizeof (glowBits));
         if (cacheLayers)
-            layers.bandBase.drawComposed (g, band, glowBits, [this] (juce::Image& image, juce::Point<int> origin, float scale)
-                                          { backdrop.composeBand (image, origin, scale, glow); });
+            layers.bandBase.drawComposed (g, band, glowBits, [this, baseGlow] (juce::Image& image, juce::Point<int> origin, float scale)
+                                          { backdrop.composeBand (image, origin, scale, baseGlow); });
         else
-            backdrop.drawBandDirect (g, glow);
+            backdrop.drawBandDirect (g, baseGlow);
 
         paintHistory (g);
         paintMotes (g);
@@ -81,10 +85,16 @@ void TarnEditor::paint (juce::Graphics& g)
     suite::chromeRule (g, 0.0f, band.getWidth(), band.getY(), 1.0f);
     suite::chromeRule (g, 0.0f, band.getWidth(), band.getBottom() - 1.0f, 1.0f);
 
-    paintFramedPanel (g, layers.spacePanel, spacePanel, "SPACE", glow);
-    paintFramedPanel (g, layers.tonePanel, tonePanel, "TONE", glow);
-    paintResponse (g, spacePanel);
-    paintTone (g, tonePanel);
+    if (g.clipRegionIntersects (suite::panelFrameBounds (spacePanel, "SPACE").getSmallestIntegerContainer()))
+    {
+        paintFramedPanel (g, layers.spacePanel, spacePanel, "SPACE", glow);
+        paintResponse (g, spacePanel);
+    }
+    if (g.clipRegionIntersects (suite::panelFrameBounds (tonePanel, "TONE").getSmallestIntegerContainer()))
+    {
+        paintFramedPanel (g, layers.tonePanel, tonePanel, "TONE", glow);
+        paintTone (g, tonePanel);
+    }
 
     paintKnobTexts (g);
 }
@@ -107,6 +117,10 @@ void TarnEditor::paintKnobTexts (juce::Graphics& g) const
     for (const auto& knob : knobs)
     {
         const auto cx = knob.x, cy = knob.y, r = knob.radius;
+        const auto texts = knob.big ? juce::Rectangle<float> (cx - 110.0f, cy - 1.12f * r - 34.0f, 220.0f, 2.24f * r + 62.0f)
+                                    : juce::Rectangle<float> (cx - 45.0f, cy + r + 6.0f, 90.0f, 27.0f);
+        if (!g.clipRegionIntersects (texts.expanded (2.0f).getSmallestIntegerContainer()))
+            continue;
 
         if (knob.big)
         {

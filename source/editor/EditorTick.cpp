@@ -60,19 +60,28 @@ double TarnEditor::Waterfall::addRow() noexcept
     // Oldest first, so the window sits on the newest 2048 samples the audio thread published.
     const auto w = processor.historyWrite.load();
     double sumOfSquares = 0.0;
+    float loudest = 0.0f;
 
     for (int j = 0; j < windowSize; ++j)
     {
         const auto x = processor.historyRing[(size_t) ((w - windowSize + j + ringSize) % ringSize)].load (std::memory_order_relaxed);
         sumOfSquares += (double) x * x;
+        loudest = std::max (loudest, std::abs (x));
         buffer[(size_t) j] = x * window[(size_t) j];
     }
 
-    fft.performFrequencyOnlyForwardTransform (buffer.data());
+    // No bin can exceed the loudest sample times the window's sum (2048), so below this every
+    // band reads -84 dB or less, that is 0, and the transform is not needed: a dying tail
+    // and silence cost no transform.
+    constexpr float quietest = 1.5e-5f;
+    const auto audible = loudest >= quietest;
+
+    if (audible)
+        fft.performFrequencyOnlyForwardTransform (buffer.data());
 
     std::array<float, numBands> level{};
 
-    for (int k = 0; k < numBands; ++k)
+    for (int k = 0; audible && k < numBands; ++k)
     {
         float peak = 0.0f;
         for (int bin = bandLo[(size_t) k]; bin <= bandHi[(size_t) k]; ++bin)

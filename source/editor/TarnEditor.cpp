@@ -1,6 +1,7 @@
 #include "editor/TarnEditor.h"
 
 #include "editor/EditorLayout.h"
+#include "editor/WindowVisibility.h"
 
 using namespace editorLayout;
 
@@ -79,8 +80,7 @@ void TarnEditor::resized()
 
 void TarnEditor::timerCallback()
 {
-    tick (1.0f / 30.0f, true);
-    repaint();
+    frame (windowCanBeSeen (*this));
 }
 
 void TarnEditor::setUpPlaque()

@@ -91,6 +91,11 @@ public:
     /** One animation step of dt seconds (the flag is unused). */
     void tick (float dt, bool);
 
+    /** What the timer does: one tick, then a repaint of only the areas whose pixels the
+        tick changed, or no repaint at all while the window cannot be seen (the first frame
+        it can be seen again repaints everything). Gives the areas repainted, design units. */
+    juce::RectangleList<int> frame (bool windowVisible);
+
     void showLogoMenu();
     /** The logo menu's entries, as shown. */
     static juce::PopupMenu buildLogoMenu();
@@ -144,6 +149,10 @@ public:
     } layers;
     bool cacheLayers = true;
 
+    /** The glow that the band behind the landscape is drawn at: glow in steps of 1/4096,
+        so that a glow dying away comes to rest at 0 and stops changing the picture. */
+    float bandGlow() const noexcept;
+
 private:
     void timerCallback() override;
     void applyMachineSettings();
@@ -160,6 +169,32 @@ private:
     void paintResponse (juce::Graphics&, juce::Rectangle<float> area) const;
     void paintTone (juce::Graphics&, juce::Rectangle<float> area) const;
     float paramValue (const char* id) const;
+
+    float darkness() const noexcept;
+    float veinOpacity() const noexcept;
+    int logoGlowByte() const noexcept;
+    int panelGlowByte() const noexcept;
+
+    /** The areas whose pixels changed since the picture last shown, which this records. */
+    juce::RectangleList<int> changedAreas();
+    /** The readouts, graphs and plaque whose parameter (or hover, for a readout) changed. */
+    void changedParameterViews (juce::RectangleList<int>& areas);
+    void repaintAreas (const juce::RectangleList<int>& areas);
+
+    /** What the picture on screen shows of each part that moves; valid is false until a
+        frame has been shown, and again while the window cannot be seen. */
+    struct Shown
+    {
+        bool valid = false;
+        int logoGlow = -1, panelGlow = -1;
+        std::array<int, 4> lit{};
+        float bandGlow = -1.0f;
+        bool motes = false;
+        std::array<std::array<float, Waterfall::numBands>, Waterfall::numRows> rows{};
+        std::array<float, 9> knobValues{};
+        std::array<bool, 9> hover{};
+        float type = -1.0f;
+    } shown;
 
     int tooltipDelay = tooltipsOnDelayMs;
 

@@ -107,6 +107,25 @@ void TarnProcessor::prepareToPlay (double newSampleRate, int)
     mixSmoothed.setCurrentAndTargetValue (mixParam->load() / 100.0f);
     predelaySmoothed.reset (sr, 0.1);
     predelaySmoothed.setCurrentAndTargetValue (predelayParam->load() * 0.001f * (float) sr);
+    bypassFade.reset (sr, bypassFadeSeconds);
+    bypassFade.setCurrentAndTargetValue (bypassed ? 0.0f : 1.0f);
+
+    announceParameters();
+}
+
+void TarnProcessor::announceParameters()
+{
+    // JUCE's LV2 wrapper sends the host a value only when it changes, and ignores the host's
+    // request for them, so a host showing what the plug-in reports would know no value until
+    // one is moved. The wrapper listens by the time it prepares us, and sends what it heard at
+    // its next run.
+    // Other formats tell their hosts the values themselves; a spurious edit there could be
+    // taken for a user's gesture.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* param : getParameters())
+        param->sendValueChangedMessageToListeners (param->getValue());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -92,6 +92,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass (VST3's Bypass, LV2's lv2:enabled, or a host calling this path):
+        the wet signal fades out, then the dry input passes alone and the network is cleared,
+        so leaving bypass starts a fresh reverb instead of replaying a frozen tail. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -145,6 +150,9 @@ public:
     float gateEnv = 0.0f, gateGain = 1.0f;
     int gateHold = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed, predelaySmoothed;
+    // Scales the mix: 1 while the effect is in, ramping to 0 on the way into bypass and back.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade;
+    static constexpr double bypassFadeSeconds = 0.005;
 
     std::atomic<float>* typeParam = nullptr;
     std::atomic<float>* predelayParam = nullptr;
@@ -159,6 +167,14 @@ public:
 
 private:
     void loadMachineSettings();
+    void render (juce::AudioBuffer<float>&) noexcept;
+    /** Silences channels beyond the stereo pair and publishes the input peaks; returns the
+        last channel in use (0 mono, 1 stereo), or -1 for an empty block. */
+    int takeInput (juce::AudioBuffer<float>&) noexcept;
+    /** Silences every line and state of the network; touches no allocation. */
+    void clearNetwork() noexcept;
+    /** Tells the host every parameter's current value (LV2 hosts learn them no other way). */
+    void announceParameters();
     void designFilters (float lowFreq, float highFreq) noexcept;
 
     // The engine runs the four cut filters itself, in one pass with the rest of the output
@@ -172,6 +188,10 @@ private:
     // did not move reuse it instead of deriving it again.
     Voicing voicing;
     std::array<float, 8> voicedFor { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+
+    // Set once a bypass fade has finished and the network was cleared; the wet path then
+    // stays off until the host processes normally again.
+    bool bypassed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnProcessor)
 };

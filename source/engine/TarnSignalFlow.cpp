@@ -459,8 +459,8 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
 
     for (int i = 0; i < n && b.mixRamping; ++i)
     {
-        const auto m = p.mixSmoothed.getNextValue();
-        b.mixRamping = p.mixSmoothed.isSmoothing();
+        const auto m = p.mixSmoothed.getNextValue() * p.bypassFade.getNextValue();
+        b.mixRamping = p.mixSmoothed.isSmoothing() || p.bypassFade.isSmoothing();
         if (b.mixRamping)
         {
             // While the law moves, a few units in the last place of its gains are inaudible.
@@ -579,6 +579,92 @@ void TarnProcessor::designFilters (float lowFreq, float highFreq) noexcept
 
 void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (bypassed)
+    {
+        // The network was cleared when bypass began: the reverb grows from silence while the
+        // mix comes back from all-dry, so neither a stale tail nor a step reaches the output.
+        // Values moved while bypassed apply at once, as after prepareToPlay: nothing is heard
+        // of the empty network's glide.
+        bypassed = false;
+        bypassFade.setCurrentAndTargetValue (0.0f);
+        mixSmoothed.setCurrentAndTargetValue (mixParam->load() * 0.01f);
+        predelaySmoothed.setCurrentAndTargetValue (std::max (1.0f, predelayParam->load() * 0.001f * (float) sampleRate));
+    }
+    bypassFade.setTargetValue (1.0f);
+    render (buffer);
+}
+
+void TarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (! bypassed)
+    {
+        bypassFade.setTargetValue (0.0f);
+        render (buffer);
+        if (bypassFade.isSmoothing())
+            return;
+
+        // Cleared here, in a block that has little else to do, rather than when bypass ends.
+        clearNetwork();
+        bypassed = true;
+        return;
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    if (takeInput (buffer) < 0)
+        return;
+
+    outPeakL.store (inPeakL.load());
+    outPeakR.store (inPeakR.load());
+
+    // No wet signal: the editor's history runs on silence instead of freezing.
+    auto pos = historyWrite.load();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        historyRing[(size_t) pos].store (0.0f, std::memory_order_relaxed);
+        pos = (pos + 1) & (historySize - 1);
+    }
+    historyWrite.store (pos);
+}
+
+int TarnProcessor::takeInput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        return -1;
+
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const auto last = std::min (numChannels, 2) - 1;
+    inPeakL.store (buffer.getMagnitude (0, 0, numSamples));
+    inPeakR.store (buffer.getMagnitude (last, 0, numSamples));
+    return last;
+}
+
+void TarnProcessor::clearNetwork() noexcept
+{
+    const auto silence = [] (std::vector<float>& ring) { std::fill (ring.begin(), ring.end(), 0.0f); };
+
+    for (auto& line : preLines)
+        silence (line.buffer);
+    for (auto& channel : diffusers)
+        for (auto& ap : channel)
+            silence (ap.buffer);
+    for (auto& line : erLines)
+        silence (line.buffer);
+    for (auto& line : tank)
+        silence (line.buffer);
+
+    dampState = {};
+    cutState = {};
+    gateEnv = 0.0f;
+    gateGain = 1.0f;
+    gateHold = 0;
+}
+
+void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
+{
     // Audio thread: parameters are read once through their atomic raw values, coefficients are
     // derived once per block, and nothing here allocates, locks or makes a system call.
     //
@@ -593,16 +679,9 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
-
-    if (numChannels == 0 || numSamples == 0)
+    const auto last = takeInput (buffer);
+    if (last < 0)
         return;
-
-    for (int ch = 2; ch < numChannels; ++ch)
-        buffer.clear (ch, 0, numSamples);
-
-    const auto last = std::min (numChannels, 2) - 1;
-    inPeakL.store (buffer.getMagnitude (0, 0, numSamples));
-    inPeakR.store (buffer.getMagnitude (last, 0, numSamples));
 
     const auto sr = (float) sampleRate;
     const auto typeIndex = juce::jlimit (0, numTypes - 1, juce::roundToInt (typeParam->load()));
@@ -662,10 +741,10 @@ void TarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     // The law is exact whenever the smoother rests, so mix 0 passes the input bit for bit.
-    const auto restingMix = mixSmoothed.getTargetValue() * 1.57079637f;
+    const auto restingMix = mixSmoothed.getTargetValue() * bypassFade.getTargetValue() * 1.57079637f;
     plan.wetGain = std::sin (restingMix);
     plan.dryGain = std::cos (restingMix);
-    plan.mixRamping = mixSmoothed.isSmoothing();
+    plan.mixRamping = mixSmoothed.isSmoothing() || bypassFade.isSmoothing();
     plan.historyPos = historyWrite.load();
 
     const auto runChunk = instructionSet == InstructionSet::avx512 ? runChunkAvx512

@@ -69,4 +69,6 @@ void TarnProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     apvts.replaceState (newState);
+    // The tree tells the host only about values that moved; a restored session needs them all.
+    announceParameters();
 }

@@ -56,14 +56,18 @@ void paintPanelFrame (juce::Graphics& g, juce::Rectangle<float> r, const juce::S
     panelEdgeAndTitle (g, r, title);
 }
 
-void paintPanelGlow (juce::Graphics& g, juce::Rectangle<float> r, float glow)
+int panelGlowAlpha (float glow)
 {
     // The outline only starts to show once the glow passes 0.2.
     const auto s = smoothstep (juce::jlimit (0.0f, 1.0f, (glow - 0.2f) / 0.8f));
+    return s > 0.01f ? red.withAlpha (0.35f * s).getAlpha() : -1;
+}
 
-    if (s > 0.01f)
+void paintPanelGlow (juce::Graphics& g, juce::Rectangle<float> r, float glow)
+{
+    if (const auto alpha = panelGlowAlpha (glow); alpha >= 0)
     {
-        g.setColour (red.withAlpha (0.35f * s));
+        g.setColour (red.withAlpha ((juce::uint8) alpha));
         g.drawRoundedRectangle ({ r.getX() + 2.5f, r.getY() + 2.5f, juce::jmax (0.0f, r.getWidth() - 5.0f), juce::jmax (0.0f, r.getHeight() - 5.0f) }, 5.5f, 1.0f);
     }
 }

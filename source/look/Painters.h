@@ -13,6 +13,8 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, const juce::String
 void paintPanelFrame (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& title);
 /** The red inner outline of paintPanel alone. */
 void paintPanelGlow (juce::Graphics& g, juce::Rectangle<float> r, float glow);
+/** The alpha byte of the outline paintPanelGlow draws, or -1 where it draws none. */
+int panelGlowAlpha (float glow);
 /** Everything paintPanelFrame may touch for this title. */
 juce::Rectangle<float> panelFrameBounds (juce::Rectangle<float> r, const juce::String& title);
 

@@ -28,6 +28,7 @@ public:
     juce::ToggleButton tooltipsToggle { "Show tooltips" };
 
 private:
+    void keepKeyboardFocus();
     TarnProcessor& processor;
     bool refreshing = false;
 

@@ -45,7 +45,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& b)
 
 int makeSignal (const juce::StringArray& args)
 {
-    if (args.size() < 3 || (args[0] != "impulse" && args[0] != "noise"))
+    if (args.size() < 3 || (args[0] != "impulse" && args[0] != "noise" && args[0] != "sine"))
         return fail (usage());
     // The signal starts after a quarter second of silence: by then the processor's pre-delay
     // and mix ramps, which begin at prepareToPlay, have settled, so a host that has been
@@ -58,8 +58,14 @@ int makeSignal (const juce::StringArray& args)
     juce::Random random (20260101);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
-            // Noise at -12 dBFS peak keeps the reverberated sum well clear of clipping.
-            b.setSample (ch, lead + i, args[0] == "impulse" ? (i == 0 ? 1.0f : 0.0f) : 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+        {
+            // Noise and sine at -12 dBFS peak keep the reverberated sum well clear of clipping.
+            // The sine (220 Hz) moves by little from one sample to the next, so a step shows.
+            const auto sine = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate);
+            b.setSample (ch, lead + i, args[0] == "impulse" ? (i == 0 ? 1.0f : 0.0f)
+                                       : args[0] == "sine"  ? sine
+                                                            : 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+        }
     return writeFloatWav (juce::File (args[1]), b) ? 0 : fail ("cannot write " + args[1]);
 }
 
@@ -143,5 +149,64 @@ int level (const juce::StringArray& args)
     const auto count = std::max (1, (to - from) * b->getNumChannels());
     std::cout << juce::String (10.0 * std::log10 (energy / count + 1.0e-30), 1) << std::endl;
     return 0;
+}
+
+int bypassCheck (const juce::StringArray& args)
+{
+    if (args.size() != 4)
+        return fail (usage());
+    juce::String error;
+    auto in = readAudio (juce::File (args[0]), error);
+    auto out = readAudio (juce::File (args[1]), error);
+    if (!in || !out)
+        return fail (error);
+    const auto enter = (int) (args[2].getDoubleValue() * rate);
+    const auto leave = (int) (args[3].getDoubleValue() * rate);
+    const auto length = std::min (in->getNumSamples(), out->getNumSamples());
+    const auto channels = std::min (in->getNumChannels(), out->getNumChannels());
+    if (enter < (int) rate || leave <= enter + (int) (0.1 * rate) || leave + (int) (0.5 * rate) > length)
+        return fail ("the bypass times do not fit the files");
+
+    const auto over = [&] (int from, int to, auto&& measure)
+    {
+        float m = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = std::max (1, from); i < std::min (to, length); ++i)
+                m = std::max (m, measure (ch, i));
+        return m;
+    };
+    const auto step = [&] (int ch, int i) { return std::abs (out->getSample (ch, i) - out->getSample (ch, i - 1)); };
+    const auto wet = [&] (int ch, int i) { return std::abs (out->getSample (ch, i) - in->getSample (ch, i)); };
+    const auto peak = [&] (int ch, int i) { return std::abs (out->getSample (ch, i)); };
+    const auto db = [] (float x) { return juce::String (juce::Decibels::gainToDecibels (x, -200.0f), 1); };
+
+    // A fade lasts a few milliseconds; a host may apply the switch only at the start of its
+    // next block (Ardour does, for the enabled port), so 50 ms are allowed for both.
+    const auto settle = (int) (0.05 * rate);
+    const auto steady = over (enter - (int) (0.5 * rate), enter - settle, step);
+    const auto entering = over (enter - settle, enter + settle, step);
+    const auto wetBefore = over (enter - (int) (0.5 * rate), enter - settle, wet);
+    const auto bypassedWet = over (enter + settle, leave, wet);
+    const auto after = over (leave, length, peak);
+
+    std::cout << "wet before bypass " << db (wetBefore) << " dB; largest step entering " << entering
+              << " (steady signal " << steady << "); wet while bypassed " << db (bypassedWet)
+              << " dB; peak after leaving " << db (after) << " dB" << std::endl;
+
+    auto ok = true;
+    const auto problem = [&ok] (const char* text)
+    {
+        std::cout << text << std::endl;
+        ok = false;
+    };
+    if (wetBefore < 0.05f)
+        problem ("NO REVERB before bypass: the check would prove nothing");
+    if (entering > 1.25f * steady)
+        problem ("STEP entering bypass");
+    if (bypassedWet > 1.0e-4f)
+        problem ("WET SIGNAL while bypassed");
+    if (after > 1.0e-5f)
+        problem ("TAIL after leaving bypass");
+    return ok ? 0 : 1;
 }
 } // namespace hosttool

@@ -19,10 +19,11 @@ int fail (const juce::String& message)
 juce::String usage()
 {
     return "usage:\n"
-           "  qtarn-hosttool signal impulse|noise OUT.wav SECONDS [TAIL_SECONDS]\n"
+           "  qtarn-hosttool signal impulse|noise|sine OUT.wav SECONDS [TAIL_SECONDS]\n"
            "  qtarn-hosttool jack-run IN.wav --play PORT,PORT... --record OUT.wav=PORT,PORT... [--timeout S]\n"
            "  qtarn-hosttool compare REFERENCE.wav CAPTURED.wav TOLERANCE\n"
            "  qtarn-hosttool level FILE.wav FROM_S TO_S\n"
+           "  qtarn-hosttool bypass-check IN.wav OUT.wav ENTER_S LEAVE_S\n"
            "  qtarn-hosttool state OUT [--load FILE] [ID=VALUE...]\n"
            "  qtarn-hosttool params [ID=VALUE...]\n"
            "  qtarn-hosttool same-state EXPECTED_STATE FILE_HOLDING_A_STATE\n"
@@ -59,6 +60,8 @@ int main (int argc, char** argv)
         return compare (args);
     if (command == "level")
         return level (args);
+    if (command == "bypass-check")
+        return bypassCheck (args);
     if (command == "state")
         return state (args);
     if (command == "params")

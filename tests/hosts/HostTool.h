@@ -18,6 +18,7 @@ int makeSignal (const juce::StringArray& args);
 int jackRun (const juce::StringArray& args);
 int compare (const juce::StringArray& args);
 int level (const juce::StringArray& args);
+int bypassCheck (const juce::StringArray& args);
 
 // The files hosts keep the plug-in's state in (HostState.cpp).
 int state (const juce::StringArray& args);

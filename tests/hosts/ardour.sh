@@ -3,91 +3,72 @@
 # the plug-in gets non-default values through the host (an LV2 preset, or VST3 parameter
 # changes), the session is saved, reopened and saved again, and must still hold all ten
 # values; ardour7-export's render of a noise burst must equal qtarn-render's.
-# Usage: ardour.sh LV2|VST3 BUNDLE   (environment from tests/hosts/CMakeLists.txt)
+# With a PRESET (LV2 only), the values come from that factory preset, which Ardour finds by
+# its label among the presets in the bundle, and the render to match is qtarn-render --preset.
+# Usage: ardour.sh LV2|VST3 BUNDLE [PRESET]   (environment from tests/hosts/CMakeLists.txt)
 source "$(dirname "$0")/lib.sh"
 
 format=$1
 bundle=$2
-test_name="ardour-$format"
+preset=${3:-}
+test_name="ardour-$format${preset:+-preset}"
 require ardour7-lua ardour7-export base64
 [[ -d "$bundle" ]] || fail "no $format bundle at $bundle"
 
-# Mod at 0: the tank's modulation phase runs freely from the moment Ardour starts the
-# plug-in, which is not when the render starts.
-values=(type=PLATE predelay=20 decay=1.5 size=70 early=50 lowcut=80 highcut=12000 mod=0 width=80 mix=50)
-"$QTARN_HOSTTOOL" state "$work/plate.state" "${values[@]}"
+if [[ -n "$preset" ]]; then
+    cp "$QTARN_PRESETS_DIR/standalone/$preset.state" "$work/plate.state" || fail "no factory preset $preset"
+    # Mod at 0, for the reason given below.
+    "$QTARN_HOSTTOOL" state "$work/unmodulated.state" --load "$work/plate.state" mod=0
+    "$QTARN_HOSTTOOL" same-state "$work/plate.state" "$work/unmodulated.state" >/dev/null \
+        || fail "$preset has modulation, so no render of it can match another"
+    render_values=(--preset "$preset")
+else
+    # Mod at 0: the tank's modulation phase runs freely from the moment Ardour starts the
+    # plug-in, which is not when the render starts.
+    values=(type=PLATE predelay=20 decay=1.5 size=70 early=50 lowcut=80 highcut=12000 mod=0 width=80 mix=50)
+    "$QTARN_HOSTTOOL" state "$work/plate.state" "${values[@]}"
+    render_values=(--state "$work/plate.state")
+fi
 "$QTARN_HOSTTOOL" signal noise "$work/noise.wav" 1 2
 frames=$((48000 * 325 / 100)) # lead, noise and tail: 0.25 + 1 + 2 s
 
+load_preset()
+{
+    printf '%s\n' 'local pl = p:to_plugininsert ():plugin (0)' \
+        "local preset = pl:preset_by_label (\"$1\")" \
+        "assert (preset and preset.valid, \"Ardour does not list the preset $1\")" \
+        "assert (pl:load_preset (preset), \"Ardour cannot load the preset $1\")"
+}
+
+# Ardour 7.3 finds the .vstpreset files but hangs loading one (see vst3-presets.sh).
+[[ "$format" == LV2 || -z "$preset" ]] || fail "Ardour 7.3 cannot load VST3 preset files headless"
+
+ardour_link "$format" "$bundle"
 case "$format" in
     LV2)
-        mkdir -p "$HOME/.lv2"
-        ln -s "$bundle" "$HOME/.lv2/Q-TARN.lv2"
-        "$QTARN_HOSTTOOL" lv2state "$HOME/.lv2/qtarn-host-test.lv2" "$work/plate.state" "$QTARN_LV2_URI"
-        plugin_id=$QTARN_LV2_URI
-        set_values='local pl = p:to_plugininsert ():plugin (0)
-local preset = pl:preset_by_label ("Q-TARN host test")
-assert (preset and preset.valid, "Ardour does not list the test preset")
-assert (pl:load_preset (preset), "Ardour cannot load the test preset")'
+        if [[ -n "$preset" ]]; then
+            set_values=$(load_preset "$preset")
+        else
+            "$QTARN_HOSTTOOL" lv2state "$HOME/.lv2/qtarn-host-test.lv2" "$work/plate.state" "$QTARN_LV2_URI"
+            set_values=$(load_preset "Q-TARN host test")
+        fi
         ;;
     VST3)
-        # Ardour loads VST3 bundles only from its standard folders, after its scanner saw them.
-        mkdir -p "$HOME/.vst3"
-        ln -s "$bundle" "$HOME/.vst3/Q-TARN.vst3"
-        LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f \
-            "$HOME/.vst3/Q-TARN.vst3" >"$work/scanner.log" 2>&1 || fail "Ardour's VST3 scanner rejects the bundle"
-        plugin_id=ABCDEF019182FAEB4865736B5174726E
         # VST3 parameters travel normalised; the processor itself says what each value is.
         set_values=$("$QTARN_HOSTTOOL" params "${values[@]}" | awk '{
             printf "assert (ARDOUR.LuaAPI.set_processor_param (p, %d, %s), \"cannot set %s\")\n", $1, $4, $2 }')
         ;;
-    *) fail "format must be LV2 or VST3, not $format" ;;
 esac
 
 cat >"$work/create.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = create_session ("$work/verb", "verb", 48000)
-assert (s, "cannot create the session")
-local track = s:new_audio_track (2, 2, nil, 1, "verb", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-local p = ARDOUR.LuaAPI.new_plugin (s, "$plugin_id", ARDOUR.PluginType.$format, "")
-assert (not p:isnil (), "Ardour cannot instantiate $plugin_id")
-assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot add the plug-in to the track")
+$(ardour_new_session_lua $format)
 $set_values
 s:save_state ("", false, false, false, false, false)
 print ("CREATED")
 close_session ()
 LUA
 
-cat >"$work/reopen.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (AudioEngine:start (false) == 0, "the dummy audio engine does not start")
-local s = load_session ("$work/verb", "verb")
-assert (s, "cannot reopen the session")
-s:save_state ("reopened", false, false, false, false, false)
-print ("REOPENED")
-close_session ()
-LUA
-
-# ardour7-lua's exit status does not tell whether the script ran through; its last line does.
-run_lua()
-{
-    local name=$1 done_line=$2
-    timeout 180 ardour7-lua "$work/$name.lua" >"$work/$name.log" 2>&1 || true
-    grep -qx "$done_line" "$work/$name.log" || {
-        grep -v '^\[Info\]' "$work/$name.log" | tail -20 >&2
-        return 1
-    }
-}
-
-retry run_lua create CREATED || fail "ardour7-lua could not make the session with $format Q-TARN"
-
-audiofiles="$work/verb/interchange/verb/audiofiles"
-[[ -d "$audiofiles" ]] || fail "the new session has no $audiofiles"
-cp "$work/noise.wav" "$audiofiles/noise.wav"
-"$QTARN_HOSTTOOL" ardour-region "$work/verb/verb.ardour" noise.wav "$frames"
-
-retry run_lua reopen REOPENED || fail "ardour7-lua could not reopen and save the session"
+ardour_session "$work/noise.wav" "$frames"
 
 # What the reopened plug-in handed back to Ardour when it was saved again.
 snapshot="$work/verb/reopened.ardour"
@@ -110,15 +91,9 @@ result=$("$QTARN_HOSTTOOL" same-state "$work/plate.state" "$work/restored.state"
     || fail "the reopened $format session lost values: $result"
 log "$format reopened: $result"
 
-export_render()
-{
-    rm -f "$work/ardour.wav"
-    timeout 180 ardour7-export -b float -o "$work/ardour.wav" "$work/verb" reopened >"$work/export.log" 2>&1 \
-        && [[ -s "$work/ardour.wav" ]]
-}
 retry export_render || fail "ardour7-export did not render the session"
 
-"$QTARN_RENDER" --quiet --state "$work/plate.state" "$work/noise.wav" "$work/render.wav" || fail "qtarn-render could not render $work/noise.wav"
+"$QTARN_RENDER" --quiet "${render_values[@]}" "$work/noise.wav" "$work/render.wav" || fail "qtarn-render could not render $work/noise.wav"
 # See README "Host tests" for the tolerance: single-precision delay-line reads.
 result=$("$QTARN_HOSTTOOL" compare "$work/render.wav" "$work/ardour.wav" 1e-4) \
     || fail "Ardour's $format render differs from qtarn-render's: $result"

@@ -8,6 +8,23 @@ build=$1
 prefix=$(grep '^CMAKE_INSTALL_PREFIX:' "$build/CMakeCache.txt" | cut -d= -f2-)
 layout=$(grep '^QTARN_INSTALL_LAYOUT:' "$build/CMakeCache.txt" | cut -d= -f2-)
 
+if [[ "$layout" == user ]]; then
+    # The home folder is the installing user's, read when installing: not the one of whoever
+    # configured the build (this script's HOME is a fresh folder of its own).
+    [[ "$prefix" == '$ENV{HOME}' ]] || fail "the user layout's prefix was fixed at configure time: $prefix"
+    prefix=$HOME
+    other="$work/another-user"
+    mkdir -p "$other"
+    HOME=$other DESTDIR="$work/stage-other" cmake --install "$build" >"$work/install-other.log" 2>&1 \
+        || { cat "$work/install-other.log" >&2; fail "cmake --install as another user fails"; }
+    [[ -d "$work/stage-other$other/.lv2" || -d "$work/stage-other$other/.local" ]] \
+        || fail "installing with another HOME does not install into that home"
+    [[ ! -e "$work/stage-other$HOME" ]] || fail "installing with another HOME still uses $HOME"
+    env -u HOME DESTDIR="$work/stage-nohome" cmake --install "$build" >"$work/install-nohome.log" 2>&1 \
+        && fail "installing with no HOME and no prefix does not fail"
+    grep -q "HOME is not set" "$work/install-nohome.log" || fail "no reason given when HOME is missing"
+fi
+
 DESTDIR="$work/stage" cmake --install "$build" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log" >&2; fail "cmake --install fails"; }
 root="$work/stage$prefix"
@@ -45,6 +62,22 @@ for format in Standalone LV2 VST3; do
             ;;
     esac
 done
+
+# The factory presets, each form where its host looks.
+formats=$(grep '^QTARN_FORMATS:' "$build/CMakeCache.txt")
+[[ "$layout" == user ]] && vst3_presets=$vst3/presets/Hesk/Q-TARN || vst3_presets=$share/vst3/presets/Hesk/Q-TARN
+presets=0
+while IFS= read -r name; do
+    [[ "$formats" != *Standalone* ]] || check "$share/q-tarn/presets/$name.state"
+    [[ "$formats" != *VST3* ]] || check "$vst3_presets/$name.vstpreset"
+    presets=$((presets + 1))
+done < <("$QTARN_RENDER" --list-presets)
+((presets > 0)) || fail "qtarn-render lists no presets"
+if [[ "$formats" == *LV2* ]]; then
+    check "$lv2/Q-TARN.lv2/presets.ttl"
+    [[ $(grep -c 'a pset:Preset' "$root/$lv2/Q-TARN.lv2/presets.ttl") -eq $presets ]] \
+        || fail "the installed LV2 bundle does not hold all $presets presets"
+fi
 
 # The renderer and its manual page, where man finds it from the program's folder.
 check "$bin/qtarn-render"

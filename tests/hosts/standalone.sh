@@ -28,9 +28,7 @@ mkdir -p "$HOME/.config"
 
 start_jack
 
-spawn "$work/xvfb.log" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display"
-wait_for 20 "Xvfb to report its display" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb 1280x800x24
 
 # With no zenity or kdialog on the PATH the app uses JUCE's own file chooser, which
 # behaves the same on every machine.

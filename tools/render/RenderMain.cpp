@@ -3,6 +3,7 @@
 #include "RenderInput.h"
 #include "RenderOptions.h"
 #include "RenderOutput.h"
+#include "engine/FactoryPresets.h"
 #include "engine/TarnProcessor.h"
 #include "engine/UntrustedXml.h"
 
@@ -72,6 +73,12 @@ bool isSavedState (const juce::MemoryBlock& data, const TarnProcessor& processor
 
 void applyParameters (TarnProcessor& processor, const RenderOptions& o)
 {
+    if (const auto* preset = factory_presets::find (o.preset))
+    {
+        const auto block = preset->stateBlock();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
     if (o.state != juce::File())
     {
         const auto data = readStateFile (o.state);
@@ -231,6 +238,12 @@ int main (int argc, char* argv[])
     if (options->help)
     {
         std::cout << renderUsage();
+        return 0;
+    }
+    if (options->listPresets)
+    {
+        for (const auto& name : factory_presets::names())
+            std::cout << name << "\n";
         return 0;
     }
 

@@ -1,4 +1,5 @@
 #include "RenderOptions.h"
+#include "engine/FactoryPresets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +41,9 @@ juce::String renderUsage()
            "  --predelay MS  --decay S  --size PCT  --early PCT  --lowcut HZ  --highcut HZ\n"
            "  --mod PCT  --width PCT  --mix PCT\n"
            "                      parameter values in their own units (clamped to the range)\n"
+           "  --preset NAME       load a factory preset first (any case); --state and options\n"
+           "                      given as well override it\n"
+           "  --list-presets      print the factory presets' names, one a line, and exit\n"
            "  --state FILE        load a saved state first; options given as well override it\n"
            "  --block N           block size, 1..65536 (default 512)\n"
            "  --tail S            seconds rendered after the input ends (default 0)\n"
@@ -95,8 +99,9 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         if (name == "help") { o.help = true; continue; }
         if (name == "impulse") { o.impulse = true; continue; }
         if (name == "quiet") { o.quiet = true; continue; }
+        if (name == "list-presets") { o.listPresets = true; continue; }
 
-        const auto takesValue = name == "type" || name == "state" || name == "block" || name == "tail" || name == "rate"
+        const auto takesValue = name == "type" || name == "state" || name == "preset" || name == "block" || name == "tail" || name == "rate"
                                 || name == "channels" || name == "length" || name == "bits"
                                 || juce::StringArray (paramOptions, 9).contains (name);
         if (! takesValue)
@@ -129,6 +134,15 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             if (index < 0)
                 return bad ("ROOM, HALL, CHAMBER, PLATE, DARK, GATED or 0..5");
             o.params.emplace_back ("type", (float) index);
+        }
+        else if (name == "preset")
+        {
+            if (factory_presets::find (value) == nullptr)
+            {
+                error = "unknown preset '" + value + "'; the factory presets are: " + factory_presets::names().joinIntoString (", ");
+                return std::nullopt;
+            }
+            o.preset = value;
         }
         else if (name == "state")
         {
@@ -179,7 +193,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
     }
 
-    if (o.help)
+    if (o.help || o.listPresets)
         return o;
 
     const auto wanted = o.impulse ? 1 : 2;

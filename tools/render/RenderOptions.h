@@ -11,7 +11,8 @@ struct RenderOptions
 {
     juce::String input, output; // absolute paths, or "-" for standard input or output
     juce::File state;
-    bool impulse = false, quiet = false, help = false;
+    juce::String preset; // a factory preset's name, checked by the parser
+    bool impulse = false, quiet = false, help = false, listPresets = false;
     std::vector<std::pair<juce::String, float>> params; // plain values in the order given
     int block = 512;
     double tail = 0.0;
