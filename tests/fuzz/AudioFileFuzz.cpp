@@ -1,34 +1,16 @@
-// qtarn-render's input path on arbitrary files: the tool's own Source class (compiled in from
-// its source, its main renamed away) opens the file and reads it to the end, block by block,
-// as a render would. A file it cannot take must end in the tool's error, never in a fault.
+// qtarn-render's input path on arbitrary files: the tool's own InputFile class opens the file
+// and reads it to the end, block by block, as a render would. A file it cannot take must end in
+// the tool's error, never in a fault.
 #include "FuzzSupport.h"
+#include "RenderError.h"
+#include "RenderInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <iostream>
-#include <unistd.h>
-
-#define main qtarnRenderMain
-#include "RenderMain.cpp"
-#undef main
 
 namespace
 {
 juce::AudioFormatManager* formats = nullptr;
 juce::File folder;
-
-/** The format readers are chosen by extension, so the file is named after its magic. */
-const char* extensionFor (const uint8_t* data, size_t size)
-{
-    const auto startsWith = [&] (const char* magic) { return size >= 4 && std::memcmp (data, magic, 4) == 0; };
-    if (startsWith ("FORM"))
-        return ".aiff";
-    if (startsWith ("fLaC"))
-        return ".flac";
-    if (startsWith ("OggS"))
-        return ".ogg";
-    return ".wav";
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -42,25 +24,26 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    RenderOptions o;
-    o.input = folder.getChildFile (juce::String ("input") + extensionFor (data, size));
-    if (! o.input.replaceWithData (data, size))
+    // The tool recognises the format by content, so the name says nothing.
+    const auto file = folder.getChildFile ("input");
+    if (! file.replaceWithData (data, size))
         fuzz_support::fault ("cannot write the input file under the temporary HOME");
 
     try
     {
-        Source source (o, *formats);
-        juce::AudioBuffer<float> block (source.channels, o.block);
-        for (juce::int64 start = 0; start < source.length; start += o.block)
+        InputFile input (file.getFullPathName(), *formats);
+        const int blockSize = 512;
+        juce::AudioBuffer<float> block (input.channels(), blockSize);
+        for (juce::int64 start = 0; start < input.frames(); start += blockSize)
         {
-            const auto n = (int) std::min<juce::int64> (o.block, source.length - start);
-            block.setSize (source.channels, n, false, false, true);
-            source.read (block, start, n);
+            const auto n = (int) std::min<juce::int64> (blockSize, input.frames() - start);
+            block.setSize (input.channels(), n, false, false, true);
+            input.read (block, start, n);
         }
     }
     catch (const RenderError&)
     {
     }
-    o.input.deleteFile();
+    file.deleteFile();
     return 0;
 }

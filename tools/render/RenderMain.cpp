@@ -1,106 +1,75 @@
 // qtarn-render: offline rendering through the real processor, driven exactly as a host would.
+#include "RenderError.h"
+#include "RenderInput.h"
 #include "RenderOptions.h"
+#include "RenderOutput.h"
 #include "engine/FactoryPresets.h"
 #include "engine/TarnProcessor.h"
+#include "engine/UntrustedXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-struct RenderError
+/** A saved state is a few hundred bytes; anything much larger is not one. */
+constexpr juce::int64 maxStateBytes = 1 << 20;
+
+juce::MemoryBlock readStateFile (const juce::File& file)
 {
-    juce::String message;
-};
+    const auto path = file.getFullPathName();
+    // Not blocking, so that a FIFO without a writer is refused instead of waited for.
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail ("cannot read state file: " + path + " (" + systemReason (errno) + ")");
+    const std::unique_ptr<const int, void (*) (const int*)> closer (&fd, [] (const int* f) { ::close (*f); });
 
-[[noreturn]] void fail (const juce::String& message) { throw RenderError { message }; }
+    struct stat st;
+    if (::fstat (fd, &st) != 0)
+        fail ("cannot read state file: " + path + " (" + systemReason (errno) + ")");
+    if (! S_ISREG (st.st_mode))
+        fail ("state file is not a regular file: " + path);
+    if (st.st_size > maxStateBytes)
+        fail ("state file is too large to be a saved state (" + juce::String ((juce::int64) st.st_size) + " bytes): " + path);
 
-/** Where the samples come from: a file, or an impulse followed by silence. */
-class Source
+    juce::MemoryBlock data ((size_t) st.st_size + 1);
+    size_t got = 0;
+    while (got < data.getSize())
+    {
+        const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail ("cannot read state file: " + path + " (" + systemReason (errno) + ")");
+        if (n == 0)
+            break;
+        got += (size_t) n;
+    }
+    if (got > (size_t) st.st_size)
+        fail ("state file is growing while it is read: " + path);
+    data.setSize (got);
+    return data;
+}
+
+/** Whether data is the processor's own state block: the framework's binary wrapper around our
+    parameter tree's XML. The processor quietly ignores anything else, which for a file named
+    on the command line would hide a mistake. */
+bool isSavedState (const juce::MemoryBlock& data, const TarnProcessor& processor)
 {
-public:
-    Source (const RenderOptions& o, juce::AudioFormatManager& formats)
-    {
-        if (o.impulse)
-        {
-            rate = o.rate;
-            channels = o.channels;
-            length = std::max<juce::int64> (1, (juce::int64) std::llround (o.length * o.rate));
-            return;
-        }
-
-        if (! o.input.existsAsFile())
-            fail ("input file not found: " + o.input.getFullPathName());
-
-        reader.reset (formats.createReaderFor (o.input));
-        if (reader == nullptr)
-            fail ("cannot read input file (not a WAV, AIFF, FLAC or Ogg file?): " + o.input.getFullPathName());
-        if (reader->numChannels < 1 || reader->numChannels > 64 || reader->sampleRate < 1000.0 || reader->sampleRate > 768000.0)
-            fail ("input file has an unsupported layout (" + juce::String (reader->numChannels) + " channels at "
-                  + juce::String (reader->sampleRate) + " Hz): " + o.input.getFullPathName());
-
-        // The readers convert at most 32 bits a sample, and loop forever on a frame wider than
-        // their buffer, which a damaged header's sample size can ask for.
-        if (reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
-            fail ("input file has an unsupported sample size (" + juce::String (reader->bitsPerSample)
-                  + " bits): " + o.input.getFullPathName());
-
-        rate = reader->sampleRate;
-        channels = (int) reader->numChannels;
-        length = reader->lengthInSamples;
-
-        // A header can claim any length, and the readers pad the missing samples with silence:
-        // a few damaged bytes could ask for days of rendering. An uncompressed file renders
-        // the frames it really holds; a compressed one claiming more than any encoding could
-        // pack into its size is refused.
-        auto* format = formats.findFormatForFileExtension (o.input.getFileExtension());
-        const auto fileSize = o.input.getSize();
-        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
-        {
-            const auto bytesPerFrame = (juce::int64) std::max (1, channels * (int) reader->bitsPerSample / 8);
-            length = std::min (length, fileSize / bytesPerFrame);
-        }
-        else if (length / maxSamplesPerCompressedByte > fileSize)
-        {
-            fail ("input file is damaged: its header claims " + juce::String (length) + " samples, more than its "
-                  + juce::String (fileSize) + " bytes can hold: " + o.input.getFullPathName());
-        }
-        length = std::max<juce::int64> (0, length);
-    }
-
-    /** More samples per channel than FLAC (65535 per frame of at least about ten bytes) or Ogg
-        Vorbis (255 packets of 4096 per page of about 540 bytes) can pack into one byte. */
-    static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
-
-    /** Fills the first n samples of block with input from position start (silence after the end). */
-    void read (juce::AudioBuffer<float>& block, juce::int64 start, int n)
-    {
-        block.clear();
-        const auto available = (int) juce::jlimit<juce::int64> (0, n, length - start);
-        if (available <= 0)
-            return;
-
-        if (reader == nullptr)
-        {
-            if (start == 0)
-                for (int ch = 0; ch < channels; ++ch)
-                    block.setSample (ch, 0, 1.0f);
-            return;
-        }
-
-        if (! reader->read (&block, 0, available, start, true, true))
-            fail ("error while reading the input file");
-    }
-
-    double rate = 48000.0;
-    int channels = 2;
-    juce::int64 length = 0;
-
-private:
-    std::unique_ptr<juce::AudioFormatReader> reader;
-};
+    if (data.getSize() <= 8 || juce::ByteOrder::littleEndianInt (data.getData()) != 0x21324356)
+        return false;
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0 || length > (juce::int64) data.getSize() - 8)
+        return false;
+    const auto xml = parseUntrustedXml (bytes + 8, (int) length);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString());
+}
 
 void applyParameters (TarnProcessor& processor, const RenderOptions& o)
 {
@@ -112,9 +81,9 @@ void applyParameters (TarnProcessor& processor, const RenderOptions& o)
 
     if (o.state != juce::File())
     {
-        juce::MemoryBlock data;
-        if (! o.state.existsAsFile() || ! o.state.loadFileAsData (data))
-            fail ("cannot read state file: " + o.state.getFullPathName());
+        const auto data = readStateFile (o.state);
+        if (! isSavedState (data, processor))
+            fail ("not a saved Q-TARN state: " + o.state.getFullPathName());
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }
 
@@ -128,30 +97,30 @@ void applyParameters (TarnProcessor& processor, const RenderOptions& o)
     }
 }
 
-std::unique_ptr<juce::AudioFormatWriter> openWriter (const RenderOptions& o, const juce::File& temporary,
-                                                     double rate, int channels, juce::AudioFormatManager& formats)
+std::unique_ptr<juce::AudioFormatWriter> openWriter (const RenderOptions& o, OutputTarget& target, double rate, int channels,
+                                                     juce::int64 frames, juce::AudioFormatManager& formats)
 {
-    auto* format = formats.findFormatForFileExtension (o.output.getFileExtension());
-    if (format == nullptr || o.output.getFileExtension().isEmpty())
+    auto* format = formats.findFormatForFileExtension (target.extension());
+    if (format == nullptr || target.extension().isEmpty())
         format = formats.findFormatForFileExtension (".wav");
     if (dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
         fail ("cannot write Ogg Vorbis; use .wav, .aif, .aiff or .flac for the output");
 
-    const auto floatCapable = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+    const auto wav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
     auto bits = o.bits;
-    if (bits == 32 && ! floatCapable)
+    if (bits == 32 && ! wav)
     {
         if (o.bitsGiven)
             fail (format->getFormatName() + " cannot hold 32-bit float samples; use --bits 16 or 24");
         bits = 24;
     }
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary);
-    if (! stream->openedOk())
-        fail ("cannot write output file: " + o.output.getFullPathName() + " (" + stream->getStatus().getErrorMessage() + ")");
+    if (wav)
+        return std::make_unique<WavStreamWriter> (target.open (false).release(), rate, channels, bits, frames);
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+    // The other writers go back to the start to finish their header.
+    auto stream = target.open (true);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
     if (writer == nullptr)
         fail ("cannot write " + juce::String (channels) + " channels of " + juce::String (bits) + "-bit audio at "
               + juce::String (rate) + " Hz as " + format->getFormatName());
@@ -159,8 +128,18 @@ std::unique_ptr<juce::AudioFormatWriter> openWriter (const RenderOptions& o, con
     return writer;
 }
 
+bool progressLineOpen = false;
+
+void endProgressLine()
+{
+    if (progressLineOpen)
+        std::cerr << "\n";
+    progressLineOpen = false;
+}
+
 void showProgress (double fraction)
 {
+    progressLineOpen = true;
     const int width = 40;
     const auto filled = (int) std::round (fraction * width);
     std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
@@ -175,60 +154,74 @@ int run (const RenderOptions& o)
     TarnProcessor processor;
     applyParameters (processor, o);
 
-    Source source (o, formats);
-    const auto tailSamples = (juce::int64) std::llround (o.tail * source.rate);
-    const auto total = source.length + tailSamples;
-
-    if (o.output.isDirectory())
-        fail ("output is a folder: " + o.output.getFullPathName());
-    if (! o.output.getParentDirectory().isDirectory())
-        fail ("output folder does not exist: " + o.output.getParentDirectory().getFullPathName());
-
-    // Written beside the target and moved into place only when complete, so a failure never
-    // leaves a partial file behind.
-    juce::TemporaryFile temporary (o.output);
+    std::unique_ptr<InputFile> input;
+    auto rate = o.rate;
+    auto channels = o.channels;
+    auto length = std::max<juce::int64> (1, (juce::int64) std::llround (o.length * o.rate));
+    if (! o.impulse)
     {
-        auto writer = openWriter (o, temporary.getFile(), source.rate, source.channels, formats);
+        input = std::make_unique<InputFile> (o.input, formats);
+        rate = input->rate();
+        channels = input->channels();
+        length = input->frames();
+    }
+    const auto total = length + (juce::int64) std::llround (o.tail * rate);
 
-        processor.prepareToPlay (source.rate, o.block);
-        juce::AudioBuffer<float> block (source.channels, o.block);
-        juce::MidiBuffer midi;
-        const auto progress = ! o.quiet && isatty (STDERR_FILENO);
+    OutputTarget target (o.output);
+    auto writer = openWriter (o, target, rate, channels, total, formats);
+    const auto bits = writer->getBitsPerSample();
 
-        for (juce::int64 start = 0; start < total; start += o.block)
+    processor.prepareToPlay (rate, o.block);
+    juce::AudioBuffer<float> block (channels, o.block);
+    juce::MidiBuffer midi;
+    const auto progress = ! o.quiet && isatty (STDERR_FILENO);
+    juce::int64 clipped = 0;
+
+    for (juce::int64 start = 0; start < total; start += o.block)
+    {
+        const auto n = (int) std::min<juce::int64> (o.block, total - start);
+        block.setSize (channels, n, false, false, true);
+        if (input != nullptr)
+            input->read (block, start, n);
+        else
         {
-            const auto n = (int) std::min<juce::int64> (o.block, total - start);
-            block.setSize (source.channels, n, false, false, true);
-            source.read (block, start, n);
-            processor.processBlock (block, midi);
-
-            if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-                fail ("error while writing the output file (disk full?): " + o.output.getFullPathName());
-
-            if (progress && (start / o.block) % 64 == 0)
-                showProgress ((double) start / (double) total);
+            block.clear();
+            if (start == 0)
+                for (int ch = 0; ch < channels; ++ch)
+                    block.setSample (ch, 0, 1.0f);
         }
+        processor.processBlock (block, midi);
 
-        processor.releaseResources();
-        writer.reset(); // finishes the file's header
-        if (temporary.getFile().getSize() == 0)
-            fail ("error while writing the output file (disk full?): " + o.output.getFullPathName());
+        // The integer conversion clamps at full scale.
+        if (bits != 32)
+            for (int ch = 0; ch < channels; ++ch)
+                for (const auto* x = block.getReadPointer (ch); x != block.getReadPointer (ch) + n; ++x)
+                    clipped += (*x > 1.0f || *x < -1.0f) ? 1 : 0;
 
-        if (progress)
-        {
-            showProgress (1.0);
-            std::cerr << "\n";
-        }
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n) || target.writeError() != 0)
+            break; // commit reports the reason
+
+        if (progress && (start / o.block) % 64 == 0)
+            showProgress ((double) start / (double) total);
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("cannot write output file: " + o.output.getFullPathName());
+    processor.releaseResources();
+    writer.reset(); // AIFF and FLAC finish their headers here
+    target.commit();
+
+    if (progress)
+        showProgress (1.0);
+    endProgressLine();
+    if (clipped > 0)
+        std::cerr << "qtarn-render: warning: " << clipped << " samples clipped in the " << bits
+                  << "-bit output (lower --mix or use --bits 32): " << target.name() << std::endl;
     return 0;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    installSignalHandlers();
     juce::ScopedJuceInitialiser_GUI juce; // the processor's parameter tree needs the message manager
 
     juce::StringArray args;
@@ -260,6 +253,7 @@ int main (int argc, char* argv[])
     }
     catch (const RenderError& e)
     {
+        endProgressLine();
         std::cerr << "qtarn-render: " << e.message << std::endl;
         return 2;
     }

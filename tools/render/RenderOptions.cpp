@@ -54,25 +54,44 @@ juce::String renderUsage()
            "  --bits 16|24|32     output format; 32 is 32-bit float (default 32, or 24 where\n"
            "                      the output format cannot hold floats: AIFF, FLAC)\n"
            "  --quiet             no progress bar\n"
-           "  --help              this text\n"
+           "  --help, -h          this text\n"
+           "  --                  ends the options (for file names starting with '-')\n"
            "\n"
-           "Input: WAV, AIFF, FLAC (and Ogg Vorbis). Output format follows OUTPUT's extension\n"
-           "(.wav by default, .aif/.aiff, .flac). Errors exit with status 2.\n";
+           "Input: WAV, AIFF, FLAC (and Ogg Vorbis), recognised by content. Output format\n"
+           "follows OUTPUT's extension (.wav by default, .aif/.aiff, .flac). '-' as INPUT reads\n"
+           "standard input, as OUTPUT writes WAV to standard output. Errors exit with status 2;\n"
+           "SIGINT, SIGTERM and SIGHUP with 128 + the signal.\n";
 }
 
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions o;
     juce::StringArray positional;
+    bool optionsEnded = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
 
-        if (! arg.startsWith ("--") || arg == "--")
+        if (optionsEnded || arg == "-" || ! arg.startsWith ("-"))
         {
             positional.add (arg);
             continue;
+        }
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h")
+        {
+            o.help = true;
+            continue;
+        }
+        if (! arg.startsWith ("--"))
+        {
+            error = "unknown option '" + arg + "' (see --help)";
+            return std::nullopt;
         }
 
         const auto name = arg.substring (2);
@@ -145,9 +164,9 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
         else if (name == "rate")
         {
-            auto n = number (value);
-            if (! n || *n < 1000.0 || *n > 768000.0)
-                return bad ("a sample rate from 1000 to 768000 Hz");
+            auto n = wholeNumber (value);
+            if (! n || *n < 1000 || *n > 768000)
+                return bad ("a whole number of Hz from 1000 to 768000");
             o.rate = *n;
         }
         else if (name == "channels")
@@ -185,9 +204,10 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         return std::nullopt;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto path = [] (const juce::String& name)
+    { return name == "-" ? name : juce::File::getCurrentWorkingDirectory().getChildFile (name).getFullPathName(); };
     if (! o.impulse)
-        o.input = cwd.getChildFile (positional[0]);
-    o.output = cwd.getChildFile (positional[wanted - 1]);
+        o.input = path (positional[0]);
+    o.output = path (positional[wanted - 1]);
     return o;
 }

@@ -9,7 +9,8 @@
 /** What qtarn-render was asked to do, parsed from its command line. */
 struct RenderOptions
 {
-    juce::File input, output, state;
+    juce::String input, output; // absolute paths, or "-" for standard input or output
+    juce::File state;
     juce::String preset; // a factory preset's name, checked by the parser
     bool impulse = false, quiet = false, help = false, listPresets = false;
     std::vector<std::pair<juce::String, float>> params; // plain values in the order given
