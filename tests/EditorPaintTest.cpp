@@ -317,3 +317,39 @@ TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
         }
     }
 }
+
+TEST (EditorPaint, CachedKnobsMatchTheDirectDrawingAtEveryValue)
+{
+    // A knob's kept picture must follow its value and land on the same device pixels at a
+    // fractional scale, where its corner falls inside a pixel.
+    const struct
+    {
+        float scale;
+        int tolerance;
+    } cases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
+
+    for (const auto [s, tolerance] : cases)
+    {
+        SCOPED_TRACE (s);
+        Harness h (s);
+        auto before = h.snapshot (s);
+
+        for (const auto value : { 0.0f, 0.013f, 0.1f, 0.14f, 0.2f, 0.27f, 0.37f, 0.5f, 0.81f, 1.0f })
+        {
+            SCOPED_TRACE (value);
+            for (const auto& knob : h.editor->knobs)
+                h.processor.apvts.getParameter (knob.id)->setValueNotifyingHost (value);
+
+            const auto cached = h.snapshot (s);
+            h.editor->cacheLayers = false;
+            const auto direct = h.snapshot (s);
+            h.editor->cacheLayers = true;
+
+            const auto d = compare (direct, cached);
+            EXPECT_LE (d.largest, tolerance);
+            EXPECT_LT (d.mean, 0.1);
+            EXPECT_GT (compare (before, cached).largest, 20) << "the knobs should have turned";
+            before = cached;
+        }
+    }
+}
