@@ -262,17 +262,18 @@ TEST (EditorPaint, CachedBackdropMatchesTheDirectDrawing)
     }
 }
 
+// How far cached pictures may round from the direct drawing. At a fractional scale the band's
+// top and bottom rows are partly covered, and the band's layer blends there in another order
+// than the direct drawing: a few levels more.
+const struct
+{
+    float scale;
+    int tolerance;
+} cachedCases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
+
 TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
 {
-    // At a fractional scale the band's top and bottom rows are partly covered, and the band's
-    // layer blends there in another order than the direct drawing: a few levels more.
-    const struct
-    {
-        float scale;
-        int tolerance;
-    } cases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
-
-    for (const auto [s, tolerance] : cases)
+    for (const auto [s, tolerance] : cachedCases)
     {
         SCOPED_TRACE (s);
         Harness h (s);
@@ -322,13 +323,7 @@ TEST (EditorPaint, CachedKnobsMatchTheDirectDrawingAtEveryValue)
 {
     // A knob's kept picture must follow its value and land on the same device pixels at a
     // fractional scale, where its corner falls inside a pixel.
-    const struct
-    {
-        float scale;
-        int tolerance;
-    } cases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
-
-    for (const auto [s, tolerance] : cases)
+    for (const auto [s, tolerance] : cachedCases)
     {
         SCOPED_TRACE (s);
         Harness h (s);
