@@ -37,7 +37,9 @@ bool CachedKnob::Key::operator== (const Key& other) const
 
 void CachedKnob::paint (juce::Graphics& g)
 {
-    const auto transform = useCache ? deviceTransform (g) : std::nullopt;
+    // Only the knob look draws its layers apart.
+    const auto layered = dynamic_cast<suite::Look*> (&getLookAndFeel()) != nullptr;
+    const auto transform = useCache && layered ? deviceTransform (g) : std::nullopt;
     if (!transform || !keepsItsPicture (transform->mat00))
     {
         juce::Slider::paint (g);

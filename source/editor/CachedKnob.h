@@ -10,9 +10,9 @@
     arcs and a resampled face, while the backdrop under it is repainted on every frame.
 
     The image is premultiplied over transparent black, so copying it blends as drawing would,
-    within rounding. Where the graphics context is not the software renderer, or its transform
-    rotates or skews, or the value arc's segments are shorter than a device pixel, the slider
-    is drawn directly. */
+    within rounding. Where the slider's look is not suite::Look, the graphics context is not
+    the software renderer, its transform rotates or skews, or the value arc's segments are
+    shorter than a device pixel, the slider is drawn directly. */
 class CachedKnob : public juce::Slider
 {
 public:
