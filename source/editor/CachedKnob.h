@@ -4,10 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A slider that keeps its last painting as a translucent image of device pixels and copies
-    the middle of it (the value arc, shadow and face) while nothing it depends on has changed: its value, hover, enablement, size, the device
-    scale and where its corner falls inside a device pixel. A knob is stroked from dozens of
-    arcs and a resampled face, while the backdrop under it is repainted on every frame.
+/** A slider that keeps the middle layers of its knob (the value arc, shadow and face) as a
+    translucent image of device pixels and copies it while nothing they depend on has changed:
+    its value, hover, enablement, size, the device scale and where its corner falls inside a
+    device pixel. They are stroked from dozens of arcs and a resampled face, while the
+    backdrop under the knob is repainted on every frame.
 
     The image is premultiplied over transparent black, so copying it blends as drawing would,
     within rounding. Where the slider's look is not suite::Look, the graphics context is not
