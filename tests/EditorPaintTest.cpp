@@ -262,17 +262,18 @@ TEST (EditorPaint, CachedBackdropMatchesTheDirectDrawing)
     }
 }
 
+// How far cached pictures may round from the direct drawing. At a fractional scale the band's
+// top and bottom rows are partly covered, and the band's layer blends there in another order
+// than the direct drawing: a few levels more.
+const struct
+{
+    float scale;
+    int tolerance;
+} cachedCases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
+
 TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
 {
-    // At a fractional scale the band's top and bottom rows are partly covered, and the band's
-    // layer blends there in another order than the direct drawing: a few levels more.
-    const struct
-    {
-        float scale;
-        int tolerance;
-    } cases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
-
-    for (const auto [s, tolerance] : cases)
+    for (const auto [s, tolerance] : cachedCases)
     {
         SCOPED_TRACE (s);
         Harness h (s);
@@ -313,6 +314,36 @@ TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
 
             if (std::string (step.what) != "silent")
                 EXPECT_GT (compare (before, cached).largest, 20) << "the step should change the picture";
+            before = cached;
+        }
+    }
+}
+
+TEST (EditorPaint, CachedKnobsMatchTheDirectDrawingAtEveryValue)
+{
+    // A knob's kept picture must follow its value and land on the same device pixels at a
+    // fractional scale, where its corner falls inside a pixel.
+    for (const auto [s, tolerance] : cachedCases)
+    {
+        SCOPED_TRACE (s);
+        Harness h (s);
+        auto before = h.snapshot (s);
+
+        for (const auto value : { 0.0f, 0.013f, 0.1f, 0.14f, 0.2f, 0.27f, 0.37f, 0.5f, 0.81f, 1.0f })
+        {
+            SCOPED_TRACE (value);
+            for (const auto& knob : h.editor->knobs)
+                h.processor.apvts.getParameter (knob.id)->setValueNotifyingHost (value);
+
+            const auto cached = h.snapshot (s);
+            h.editor->cacheLayers = false;
+            const auto direct = h.snapshot (s);
+            h.editor->cacheLayers = true;
+
+            const auto d = compare (direct, cached);
+            EXPECT_LE (d.largest, tolerance);
+            EXPECT_LT (d.mean, 0.1);
+            EXPECT_GT (compare (before, cached).largest, 20) << "the knobs should have turned";
             before = cached;
         }
     }

@@ -19,6 +19,10 @@ void TarnEditor::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
 
+    // The knobs are painted after the editor, as its children.
+    for (auto& knob : knobs)
+        knob.slider.useCache = cacheLayers;
+
     {
         // The band is painted opaque further down, so nothing under it needs drawing here.
         juce::Graphics::ScopedSaveState saved (g);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Backdrop.h"
+#include "editor/CachedKnob.h"
 #include "editor/CachedLayer.h"
 #include "editor/Motes.h"
 #include "engine/TarnProcessor.h"
@@ -43,7 +44,7 @@ public:
     /** One knob: its slider, the slider's parameter attachment and where it sits. */
     struct KnobSpot
     {
-        juce::Slider slider;
+        CachedKnob slider;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
         juce::String id;
         juce::String label;
@@ -147,6 +148,7 @@ public:
     {
         CachedLayer logoGlow, logo, inPanel, outPanel, spacePanel, tonePanel, bandBase;
     } layers;
+    /** Switches these layers and the knobs' cached pictures on or off together. */
     bool cacheLayers = true;
 
     /** The glow that the band behind the landscape is drawn at: glow in steps of 1/4096,

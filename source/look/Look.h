@@ -8,7 +8,8 @@ namespace suite
     arc, a drop shadow, a hover highlight and a glowing pointer. Only rotary sliders change.
 
     Slider properties read on every draw: "big" (bool, default false) picks the large face
-    and geometry; "origin" (0..1, default 0) is the slider position the value arc grows from.
+    and geometry; "origin" (0..1, default 0) is the slider position the value arc grows from;
+    "parts" (int, default Knob::all) picks which Knob::Parts to draw.
 */
 class Look : public juce::LookAndFeel_V4
 {
@@ -19,6 +20,10 @@ public:
         bool big = false;
         float origin = 0.0f;
         bool hovered = false;
+        /** Which layers to draw, bottom to top: a picture kept of a knob holds the middle
+            ones alone, whose rounding over a transparent image matches drawing them. */
+        enum Parts { track = 1, middle = 2, pointer = 4, all = 7 };
+        int parts = all;
     };
 
     ~Look() override = default;
