@@ -707,7 +707,8 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               // The reader stops where the RIFF size says, so the tool must read the same header.
               auto data = wav (3, 16, 1, 100);
               const auto riffEnd = data.getSize();
-              data.append (data.begin() + 12, 24); // "fmt " and its 16 bytes
+              const juce::MemoryBlock format (data.begin() + 12, 24); // "fmt " and its 16 bytes
+              data.append (format.getData(), format.getSize());        // from a copy: append may move data
               data[riffEnd + 10] = 2;              // as if stereo
               s.bytes ("in.wav", data);
               return Invocation { Args { "in.wav", "out.wav" } }; }, fails, "3 channels" },
