@@ -18,6 +18,18 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool builtWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool builtWithAddressSanitizer = true;
+#else
+constexpr bool builtWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool builtWithAddressSanitizer = false;
+#endif
+
 using namespace testing_support;
 
 namespace
@@ -415,8 +427,13 @@ public:
                 _exit (126);
             const rlimit limit { how.fileSizeLimit, how.fileSizeLimit };
             setrlimit (RLIMIT_FSIZE, &limit);
-            const rlimit memory { how.memoryLimit, how.memoryLimit };
-            setrlimit (RLIMIT_AS, &memory);
+            // AddressSanitizer reserves terabytes of address space for its shadow, so a tool
+            // built with it cannot start under a limit; its own allocator reports huge requests.
+            if (! builtWithAddressSanitizer)
+            {
+                const rlimit memory { how.memoryLimit, how.memoryLimit };
+                setrlimit (RLIMIT_AS, &memory);
+            }
             ::signal (SIGXFSZ, SIG_IGN);
             ::signal (SIGPIPE, SIG_DFL);
             sigset_t none;
