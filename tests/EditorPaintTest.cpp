@@ -271,6 +271,20 @@ const struct
     int tolerance;
 } cachedCases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
 
+/** The editor drawn with its cached layers, checked against the same state drawn directly. */
+static juce::Image cachedMatchingDirect (Harness& h, float s, int tolerance)
+{
+    const auto cached = h.snapshot (s);
+    h.editor->cacheLayers = false;
+    const auto direct = h.snapshot (s);
+    h.editor->cacheLayers = true;
+
+    const auto d = compare (direct, cached);
+    EXPECT_LE (d.largest, tolerance);
+    EXPECT_LT (d.mean, 0.1);
+    return cached;
+}
+
 TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
 {
     for (const auto [s, tolerance] : cachedCases)
@@ -303,14 +317,7 @@ TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
         {
             SCOPED_TRACE (step.what);
             step.change();
-            const auto cached = h.snapshot (s);
-            h.editor->cacheLayers = false;
-            const auto direct = h.snapshot (s);
-            h.editor->cacheLayers = true;
-
-            const auto d = compare (direct, cached);
-            EXPECT_LE (d.largest, tolerance);
-            EXPECT_LT (d.mean, 0.1);
+            const auto cached = cachedMatchingDirect (h, s, tolerance);
 
             if (std::string (step.what) != "silent")
                 EXPECT_GT (compare (before, cached).largest, 20) << "the step should change the picture";
@@ -335,14 +342,7 @@ TEST (EditorPaint, CachedKnobsMatchTheDirectDrawingAtEveryValue)
             for (const auto& knob : h.editor->knobs)
                 h.processor.apvts.getParameter (knob.id)->setValueNotifyingHost (value);
 
-            const auto cached = h.snapshot (s);
-            h.editor->cacheLayers = false;
-            const auto direct = h.snapshot (s);
-            h.editor->cacheLayers = true;
-
-            const auto d = compare (direct, cached);
-            EXPECT_LE (d.largest, tolerance);
-            EXPECT_LT (d.mean, 0.1);
+            const auto cached = cachedMatchingDirect (h, s, tolerance);
             EXPECT_GT (compare (before, cached).largest, 20) << "the knobs should have turned";
             before = cached;
         }
