@@ -87,14 +87,7 @@ void applyParameters (TarnProcessor& processor, const RenderOptions& o)
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }
 
-    for (const auto& [id, value] : o.params)
-    {
-        auto* param = processor.apvts.getParameter (id);
-        const auto& range = param->getNormalisableRange();
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-        param->endChangeGesture();
-    }
+    command_line::setParameters (processor.apvts, o.params);
 }
 
 std::unique_ptr<juce::AudioFormatWriter> openWriter (const RenderOptions& o, OutputTarget& target, double rate, int channels,
