@@ -7,6 +7,19 @@
 
 namespace command_line
 {
+juce::StringArray arguments (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return args;
+}
+
+int pick (const juce::String& value, const juce::StringArray& words)
+{
+    return words.indexOf (value.trim().toLowerCase());
+}
+
 std::optional<double> number (const juce::String& text)
 {
     const auto s = text.trim();

@@ -14,6 +14,13 @@ namespace command_line
 /** Plain parameter values in the order the options gave them. */
 using ParameterValues = std::vector<std::pair<juce::String, float>>;
 
+/** The program's arguments after its name. */
+juce::StringArray arguments (int argc, char* argv[]);
+
+/** The index of a value among lower-case words, in any case and with white space around it,
+    or -1. */
+int pick (const juce::String& value, const juce::StringArray& words);
+
 /** A finite decimal number, surrounding white space allowed. */
 std::optional<double> number (const juce::String& text);
 

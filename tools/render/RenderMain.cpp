@@ -217,12 +217,8 @@ int main (int argc, char* argv[])
     installSignalHandlers();
     juce::ScopedJuceInitialiser_GUI juce; // the processor's parameter tree needs the message manager
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
-    const auto options = parseRenderOptions (args, error);
+    const auto options = parseRenderOptions (command_line::arguments (argc, argv), error);
     if (! options)
     {
         std::cerr << "qtarn-render: " << error << std::endl;

@@ -125,12 +125,8 @@ int run (const SnapshotOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
-    const auto options = parseSnapshotOptions (args, error);
+    const auto options = parseSnapshotOptions (command_line::arguments (argc, argv), error);
     if (!options)
         return fail (error);
 

@@ -40,7 +40,6 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
     const auto take = [&o] (const command_line::Given& g) -> juce::String
     {
         const auto& name = g.name;
-        const auto word = g.value.trim().toLowerCase();
 
         if (name == "help")
         {
@@ -55,25 +54,17 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
         }
         else if (name == "panel")
         {
-            if (word == "none")
-                o.panel = SnapshotOptions::Panel::none;
-            else if (word == "settings")
-                o.panel = SnapshotOptions::Panel::settings;
-            else if (word == "about")
-                o.panel = SnapshotOptions::Panel::about;
-            else
+            const auto index = command_line::pick (g.value, { "none", "settings", "about" });
+            if (index < 0)
                 return g.bad ("none, settings or about");
+            o.panel = static_cast<SnapshotOptions::Panel> (index);
         }
         else if (name == "feed")
         {
-            if (word == "silence")
-                o.feed = SnapshotOptions::Feed::silence;
-            else if (word == "noise")
-                o.feed = SnapshotOptions::Feed::noise;
-            else if (word == "impulse")
-                o.feed = SnapshotOptions::Feed::impulse;
-            else
+            const auto index = command_line::pick (g.value, { "silence", "noise", "impulse" });
+            if (index < 0)
                 return g.bad ("silence, noise or impulse");
+            o.feed = static_cast<SnapshotOptions::Feed> (index);
         }
         else if (name == "ticks")
         {

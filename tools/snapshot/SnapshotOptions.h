@@ -7,6 +7,7 @@
 /** What qtarn-snapshot was asked to draw, parsed from its command line. */
 struct SnapshotOptions
 {
+    // In the order the options list them.
     enum class Panel
     {
         none,
