@@ -115,6 +115,29 @@ juce::StringArray parameterOptions()
     return names;
 }
 
+juce::String parameterUsage()
+{
+    const auto lastType = (int) parameter_table::typeNames.size() - 1;
+    auto usage = "  --type NAME|INDEX   " + parameter_table::typeNameList (", ") + " (any case) or 0.." + juce::String (lastType) + "\n";
+
+    // The options with their units, as many to a line as fit in 80 columns.
+    juce::String line;
+    for (const auto& p : parameter_table::floats)
+    {
+        const auto unit = juce::String (p.unit) == "%" ? juce::String ("PCT") : juce::String (p.unit).toUpperCase();
+        const auto option = "  --" + juce::String (p.id) + " " + unit;
+        if (line.length() + option.length() > 80)
+        {
+            usage << line << "\n";
+            line.clear();
+        }
+        line << option;
+    }
+    usage << line << "\n"
+          << "                      parameter values in their own units (clamped to the range)\n";
+    return usage;
+}
+
 juce::String readParameter (const Given& given, ParameterValues& values)
 {
     if (given.name == parameter_table::typeId)

@@ -59,6 +59,9 @@ bool parse (const juce::StringArray& args, const Syntax& syntax, const Handler& 
 /** `type` and the nine continuous parameters' ids, the options that set a parameter. */
 juce::StringArray parameterOptions();
 
+/** The usage lines of the parameter options, from the parameter table. */
+juce::String parameterUsage();
+
 /** Reads the value of one of parameterOptions() into values; returns the error line, or an
     empty text. A type is one of its names in any case or its index. */
 juce::String readParameter (const Given& given, ParameterValues& values);

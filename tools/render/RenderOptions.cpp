@@ -9,10 +9,7 @@ juce::String renderUsage()
            "\n"
            "Renders audio through the Q-TARN processor exactly as a host would.\n"
            "\n"
-           "  --type NAME|INDEX   ROOM, HALL, CHAMBER, PLATE, DARK, GATED (any case) or 0..5\n"
-           "  --predelay MS  --decay S  --size PCT  --early PCT  --lowcut HZ  --highcut HZ\n"
-           "  --mod PCT  --width PCT  --mix PCT\n"
-           "                      parameter values in their own units (clamped to the range)\n"
+           + command_line::parameterUsage() +
            "  --preset NAME       load a factory preset first (any case); --state and options\n"
            "                      given as well override it\n"
            "  --list-presets      print the factory presets' names, one a line, and exit\n"

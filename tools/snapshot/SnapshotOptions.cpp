@@ -16,10 +16,7 @@ juce::String snapshotUsage()
            "                      at -12 dBFS, or one 1.0 sample at the start (default silence)\n"
            "  --ticks N           animation ticks before the picture, each after 1/30 s of the\n"
            "                      feed at 48000 Hz (default 0)\n"
-           "  --type NAME|INDEX   ROOM, HALL, CHAMBER, PLATE, DARK, GATED (any case) or 0..5\n"
-           "  --predelay MS  --decay S  --size PCT  --early PCT  --lowcut HZ  --highcut HZ\n"
-           "  --mod PCT  --width PCT  --mix PCT\n"
-           "                      parameter values in their own units (clamped to the range)\n"
+           + command_line::parameterUsage() +
            "  --state FILE        load a saved state first; options given as well override it\n"
            "  --help              this text\n"
            "\n"
