@@ -63,6 +63,9 @@ juce::String readout (const FloatParameter& parameter, float v)
 }
 } // namespace parameter_table
 
+// The engine holds one voicing per type.
+static_assert (TarnProcessor::numTypes == (int) parameter_table::typeNames.size());
+
 const juce::StringArray TarnProcessor::typeNames { parameter_table::typeNames.data(), (int) parameter_table::typeNames.size() };
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarnProcessor::createLayout()

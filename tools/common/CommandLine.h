@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-/** The command-line handling qtarn-render and qtarn-snapshot share: the option loop, number
-    and type parsing, and the parameter options, which follow the parameter table. */
+/** The command-line handling the tools share: the option loop of qtarn-render and
+    qtarn-snapshot, number and type parsing, and the parameter options, which follow the
+    parameter table. */
 namespace command_line
 {
 /** Plain parameter values in the order the options gave them. */
