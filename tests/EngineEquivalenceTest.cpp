@@ -3,6 +3,8 @@
 #include "ReferenceEngine.h"
 #include "TestSupport.h"
 
+#include "engine/TarnParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,17 +15,8 @@ namespace
 {
 constexpr float tolerance = 1e-5f;
 
-struct Knob
-{
-    const char* id;
-    float low, high;
-};
-
-constexpr Knob knobs[] {
-    { "predelay", 0.0f, 250.0f }, { "decay", 0.2f, 20.0f },  { "size", 0.0f, 100.0f },
-    { "early", 0.0f, 100.0f },    { "lowcut", 20.0f, 1000.0f }, { "highcut", 1000.0f, 20000.0f },
-    { "mod", 0.0f, 100.0f },      { "width", 0.0f, 100.0f },    { "mix", 0.0f, 100.0f },
-};
+// The controls automation moves, over their whole ranges.
+constexpr const auto& knobs = parameter_table::floats;
 
 /** Two processors with the same settings: one runs the engine, the other the reference. */
 struct Twin
@@ -133,7 +126,7 @@ TEST_P (EngineVariants, FastEngineFollowsThePlainFormWithinTolerance)
         {
             if (s.automate && random.nextFloat() < 0.3f)
             {
-                const auto& k = knobs[random.nextInt ((int) std::size (knobs))];
+                const auto& k = knobs[(size_t) random.nextInt ((int) std::size (knobs))];
                 twin.set (k.id, k.low + (k.high - k.low) * random.nextFloat());
             }
             if (s.moveType && random.nextFloat() < 0.1f)

@@ -1,6 +1,11 @@
+#include "EditorHarness.h"
 #include "TestSupport.h"
 
+#include "engine/MachineSettings.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace testing_support;
 
@@ -99,4 +104,41 @@ TEST (MachineSettings, UnreadableFileGivesDefaults)
     EXPECT_EQ (p.uiScale, 1.0f);
     EXPECT_TRUE (p.showTooltips);
     file.deleteRecursively();
+}
+
+TEST (MachineSettings, ScalesAreClampedOnceForEveryone)
+{
+    const std::pair<float, float> cases[] { { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 0.75f, 0.75f }, { 2.0f, 2.0f }, { 2.01f, 2.0f },
+                                            { -1.0f, 0.5f }, { std::numeric_limits<float>::infinity(), 2.0f },
+                                            { -std::numeric_limits<float>::infinity(), 0.5f },
+                                            { std::numeric_limits<float>::quiet_NaN(), 0.5f } };
+
+    for (auto [stored, applied] : cases)
+    {
+        EXPECT_EQ (machine_settings::clampScale (stored), applied) << stored;
+
+        // The editor takes the same clamp, so no value a caller stores can give it a scale
+        // the settings file could not hold.
+        editor_testing::Harness h (stored);
+        EXPECT_EQ (h.editor->getTransform().mat00, applied) << stored;
+    }
+}
+
+TEST (MachineSettings, WhatIsWrittenReadsBackExactlyAndLeavesNoTemporaryFile)
+{
+    for (int percent = 50; percent <= 200; ++percent)
+    {
+        const machine_settings::Values written { (float) percent * 0.01f, percent % 2 == 0 };
+        machine_settings::write (written);
+        const auto read = machine_settings::read();
+        ASSERT_EQ (read.uiScale, written.uiScale) << percent;
+        ASSERT_EQ (read.showTooltips, written.showTooltips) << percent;
+    }
+
+    EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (settingsFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+
+    // A stored scale the editor cannot take is clamped when it is read back.
+    machine_settings::write ({ 7.5f, true });
+    EXPECT_EQ (machine_settings::read().uiScale, 2.0f);
 }

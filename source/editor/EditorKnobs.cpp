@@ -2,7 +2,9 @@
 
 #include "editor/EditorLayout.h"
 
-#include <cstdio>
+#include "engine/TarnParameters.h"
+
+#include <cmath>
 
 namespace
 {
@@ -18,33 +20,21 @@ struct KnobSpec
 // The three SPACE knobs on the left, the two large ones in the middle, the four TONE knobs
 // on the right; this is also the order of the editor's children.
 constexpr KnobSpec knobSpecs[]{
-    { "predelay", "PRE-DELAY", "Time before the reverb starts", 74, 548, 20, false },
-    { "size", "SIZE", "Size of the space", 174, 548, 20, false },
-    { "early", "EARLY", "Balance between early reflections and the tail", 274, 548, 20, false },
-    { "decay", "DECAY", "How long the tail lasts (RT60)", 420, 510, 52, true },
-    { "mix", "MIX", "Blend of the reverb with the dry signal", 562, 510, 32, true },
-    { "lowcut", "LOW CUT", "Cuts the lows of the reverb (keeps the kick clean)", 673, 548, 20, false },
-    { "highcut", "HIGH CUT", "Cuts the highs of the reverb", 748, 548, 20, false },
-    { "mod", "MOD", "Movement in the tail: less metallic, more lush", 823, 548, 20, false },
-    { "width", "WIDTH", "Stereo width of the reverb", 898, 548, 20, false },
+    { parameter_table::predelay.id, "PRE-DELAY", "Time before the reverb starts", 74, 548, 20, false },
+    { parameter_table::size.id, "SIZE", "Size of the space", 174, 548, 20, false },
+    { parameter_table::early.id, "EARLY", "Balance between early reflections and the tail", 274, 548, 20, false },
+    { parameter_table::decay.id, "DECAY", "How long the tail lasts (RT60)", 420, 510, 52, true },
+    { parameter_table::mix.id, "MIX", "Blend of the reverb with the dry signal", 562, 510, 32, true },
+    { parameter_table::lowcut.id, "LOW CUT", "Cuts the lows of the reverb (keeps the kick clean)", 673, 548, 20, false },
+    { parameter_table::highcut.id, "HIGH CUT", "Cuts the highs of the reverb", 748, 548, 20, false },
+    { parameter_table::mod.id, "MOD", "Movement in the tail: less metallic, more lush", 823, 548, 20, false },
+    { parameter_table::width.id, "WIDTH", "Stereo width of the reverb", 898, 548, 20, false },
 };
 
 // A 270 degree sweep with the gap at the bottom.
 constexpr float rotaryStart = 3.92699099f;
 constexpr float rotaryEnd = 8.63938046f;
 
-juce::String whole (float v, const char* unit)
-{
-    return juce::String ((int) std::nearbyint (v)) + " " + unit;
-}
-
-juce::String fixed (double v, int decimals, const char* unit)
-{
-    // printf rounds the exact binary value correctly, which is what a readout should show.
-    char buffer[64];
-    std::snprintf (buffer, sizeof (buffer), "%.*f %s", decimals, v, unit);
-    return buffer;
-}
 } // namespace
 
 void TarnEditor::setUpKnobs()
@@ -102,21 +92,11 @@ void TarnEditor::layOutKnobs()
 
 juce::String TarnEditor::formatValue (const juce::String& id, float v)
 {
-    if (id == "predelay")
-        return whole (v, "ms");
+    if (const auto* parameter = parameter_table::find (id))
+        return parameter_table::readout (*parameter, v);
 
-    if (id == "decay")
-        return v < 10.0f ? fixed (v, 1, "s") : whole (v, "s");
-
-    if (id == "lowcut" || id == "highcut")
-    {
-        if (v < 1000.0f)
-            return whole (v, "Hz");
-
-        return fixed (v / 1000.0f, v < 10000.0f ? 2 : 1, "kHz");
-    }
-
-    return whole (v, "%");
+    // Not a continuous control: the bare whole number, as for a percentage.
+    return juce::String ((int) std::nearbyint (v)) + " %";
 }
 
 juce::String TarnEditor::valueText (const juce::String& id) const

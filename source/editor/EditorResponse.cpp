@@ -1,6 +1,7 @@
 #include "editor/TarnEditor.h"
 
 #include "editor/EditorLayout.h"
+#include "engine/TarnParameters.h"
 #include "look/Fonts.h"
 #include "look/Palette.h"
 
@@ -52,10 +53,10 @@ void TarnEditor::paintResponse (juce::Graphics& g, juce::Rectangle<float> area) 
     const auto gx = area.getX() + 10.0f, gw = area.getWidth() - 20.0f;
     const auto gy = area.getY() + 12.0f, top = gy + 4.0f, bottom = gy + 88.0f, gh = 84.0f;
 
-    const auto pd = paramValue ("predelay") / 1000.0f;
-    const auto decay = paramValue ("decay");
-    const auto s = paramValue ("size") / 100.0f;
-    const auto e = paramValue ("early") / 100.0f;
+    const auto pd = paramValue (parameter_table::predelay.id) / 1000.0f;
+    const auto decay = paramValue (parameter_table::decay.id);
+    const auto s = paramValue (parameter_table::size.id) / 100.0f;
+    const auto e = paramValue (parameter_table::early.id) / 100.0f;
 
     // The -20 dB and -40 dB lines of a 60 dB scale.
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
@@ -132,8 +133,8 @@ void TarnEditor::paintTone (juce::Graphics& g, juce::Rectangle<float> area) cons
         g.fillRect (juce::Rectangle<float> (gx, (float) roundEven (top + gh * 6.0f / 36.0f), gw, 1.0f));
 
     // Limited to 20 kHz so that the tangent stays finite at the display rate.
-    const auto highPass = displayHighPass (paramValue ("lowcut"));
-    const auto lowPass = displayLowPass (std::min (paramValue ("highcut"), 20000.0f));
+    const auto highPass = displayHighPass (paramValue (parameter_table::lowcut.id));
+    const auto lowPass = displayLowPass (std::min (paramValue (parameter_table::highcut.id), 20000.0f));
 
     auto xAt = [&] (float f)
     { return gx + gw * std::log (f / 20.0f) / std::log (1000.0f); };

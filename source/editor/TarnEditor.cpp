@@ -2,6 +2,8 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/WindowVisibility.h"
+#include "engine/MachineSettings.h"
+#include "engine/TarnParameters.h"
 
 using namespace editorLayout;
 
@@ -60,8 +62,7 @@ TarnEditor::~TarnEditor()
 
 void TarnEditor::applyMachineSettings()
 {
-    const auto scale = processor.uiScale < 0.5f ? 0.5f : juce::jmin (processor.uiScale, 2.0f);
-    setScaleFactor (scale);
+    setScaleFactor (machine_settings::clampScale (processor.uiScale));
     setSize (width, height);
 
     // The window is never removed: a delay no one waits out is what "off" means.
@@ -88,12 +89,12 @@ void TarnEditor::setUpPlaque()
     plaque.names = TarnProcessor::typeNames;
     plaque.isSelected = [this] (int index)
     {
-        auto* type = processor.apvts.getParameter ("type");
+        auto* type = processor.apvts.getParameter (parameter_table::typeId);
         return type != nullptr && suite::isChoice (*type, index);
     };
     plaque.onPick = [this] (int index)
     {
-        if (auto* type = processor.apvts.getParameter ("type"))
+        if (auto* type = processor.apvts.getParameter (parameter_table::typeId))
             suite::pickChoice (*type, index);
         repaint();
     };

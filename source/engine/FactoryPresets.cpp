@@ -1,4 +1,5 @@
 #include "engine/FactoryPresets.h"
+#include "engine/TarnParameters.h"
 #include "engine/TarnProcessor.h"
 
 #include <PresetFiles.h>
@@ -8,8 +9,7 @@
 
 namespace factory_presets
 {
-const std::array<const char*, 10> parameterIds{ "type", "predelay", "decay", "size", "early",
-                                                "lowcut", "highcut", "mod", "width", "mix" };
+const std::array<const char*, 10> parameterIds = parameter_table::ids;
 
 namespace
 {
@@ -24,7 +24,7 @@ std::optional<float> number (const juce::String& text)
 
 std::optional<float> typeIndex (const juce::String& text)
 {
-    if (const auto byName = TarnProcessor::typeNames.indexOf (text, true); byName >= 0)
+    if (const auto byName = parameter_table::typeIndex (text); byName >= 0)
         return (float) byName;
     if (const auto n = number (text); n && *n == std::floor (*n) && *n >= 0.0f && *n < (float) TarnProcessor::numTypes)
         return n;
@@ -79,7 +79,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
             error = where + "unknown key `" + key + "`";
             return std::nullopt;
         }
-        const auto parsed = key == "type" ? typeIndex (value) : number (value);
+        const auto parsed = key == parameter_table::typeId ? typeIndex (value) : number (value);
         if (!parsed)
         {
             error = where + "bad value `" + value + "` for " + key;

@@ -1,39 +1,83 @@
+#include "engine/TarnParameters.h"
 #include "engine/TarnProcessor.h"
 
-const juce::StringArray TarnProcessor::typeNames { "ROOM", "HALL", "CHAMBER", "PLATE", "DARK", "GATED" };
+#include <cmath>
+#include <cstdio>
+
+namespace parameter_table
+{
+namespace
+{
+    juce::String whole (float v, const char* unit)
+    {
+        return juce::String ((int) std::nearbyint (v)) + " " + unit;
+    }
+
+    juce::String fixed (double v, int decimals, const char* unit)
+    {
+        // printf rounds the exact binary value correctly, which is what a readout should show.
+        char buffer[64];
+        std::snprintf (buffer, sizeof (buffer), "%.*f %s", decimals, v, unit);
+        return buffer;
+    }
+} // namespace
+
+const FloatParameter* find (const juce::String& id)
+{
+    for (const auto& p : floats)
+        if (id == p.id)
+            return &p;
+    return nullptr;
+}
+
+int typeIndex (const juce::String& name)
+{
+    for (size_t t = 0; t < typeNames.size(); ++t)
+        if (name.equalsIgnoreCase (typeNames[t]))
+            return (int) t;
+    return -1;
+}
+
+juce::String typeNameList (const juce::String& separator)
+{
+    return juce::StringArray (typeNames.data(), (int) typeNames.size()).joinIntoString (separator);
+}
+
+juce::String readout (const FloatParameter& parameter, float v)
+{
+    switch (parameter.readout)
+    {
+        case Readout::seconds:
+            return v < 10.0f ? fixed (v, 1, parameter.unit) : whole (v, parameter.unit);
+
+        case Readout::frequency:
+            // The thresholds look at the unrounded value: 999.6 Hz reads 1000 Hz.
+            if (v < 1000.0f)
+                return whole (v, parameter.unit);
+            return fixed (v / 1000.0f, v < 10000.0f ? 2 : 1, "kHz");
+
+        case Readout::whole:
+            break;
+    }
+    return whole (v, parameter.unit);
+}
+} // namespace parameter_table
+
+// The engine holds one voicing per type.
+static_assert (TarnProcessor::numTypes == (int) parameter_table::typeNames.size());
+
+const juce::StringArray TarnProcessor::typeNames { parameter_table::typeNames.data(), (int) parameter_table::typeNames.size() };
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarnProcessor::createLayout()
 {
-    struct FloatSpec
-    {
-        const char* id;
-        const char* name;
-        float low, high, skew, defaultValue;
-        const char* label;
-    };
-
-    // Each skew puts a musically useful value at mid-travel (40 ms, 2.5 s, 150 Hz, 6 kHz).
-    static constexpr FloatSpec floats[] {
-        { "predelay", "Pre-Delay", 0.0f, 250.0f, 0.3782354f, 12.0f, "ms" },
-        { "decay", "Decay", 0.2f, 20.0f, 0.32197878f, 2.2f, "s" },
-        { "size", "Size", 0.0f, 100.0f, 1.0f, 60.0f, "%" },
-        { "early", "Early", 0.0f, 100.0f, 1.0f, 35.0f, "%" },
-        { "lowcut", "Low Cut", 20.0f, 1000.0f, 0.34313908f, 120.0f, "Hz" },
-        { "highcut", "High Cut", 1000.0f, 20000.0f, 0.519211f, 9000.0f, "Hz" },
-        { "mod", "Mod", 0.0f, 100.0f, 1.0f, 30.0f, "%" },
-        { "width", "Width", 0.0f, 100.0f, 1.0f, 100.0f, "%" },
-        { "mix", "Mix", 0.0f, 100.0f, 1.0f, 30.0f, "%" },
-    };
+    namespace table = parameter_table;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "type", 1 }, "Type", typeNames, 1));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { table::typeId, 1 }, table::typeName, typeNames, table::defaultType));
 
-    for (const auto& f : floats)
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { f.id, 1 }, f.name,
-            juce::NormalisableRange<float> (f.low, f.high, 0.0f, f.skew, false),
-            f.defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel (f.label)));
+    for (const auto& f : table::floats)
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { f.id, 1 }, f.name, f.range(), f.defaultValue,
+                                                                 juce::AudioParameterFloatAttributes().withLabel (f.unit)));
 
     return layout;
 }

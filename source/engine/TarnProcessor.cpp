@@ -1,4 +1,5 @@
 #include "engine/TarnProcessor.h"
+#include "engine/TarnParameters.h"
 #include "editor/TarnEditor.h"
 
 TarnProcessor::TarnProcessor()
@@ -18,16 +19,16 @@ TarnProcessor::TarnProcessor()
         filter->reset();
     }
 
-    typeParam = apvts.getRawParameterValue ("type");
-    predelayParam = apvts.getRawParameterValue ("predelay");
-    decayParam = apvts.getRawParameterValue ("decay");
-    sizeParam = apvts.getRawParameterValue ("size");
-    earlyParam = apvts.getRawParameterValue ("early");
-    lowcutParam = apvts.getRawParameterValue ("lowcut");
-    highcutParam = apvts.getRawParameterValue ("highcut");
-    modParam = apvts.getRawParameterValue ("mod");
-    widthParam = apvts.getRawParameterValue ("width");
-    mixParam = apvts.getRawParameterValue ("mix");
+    typeParam = apvts.getRawParameterValue (parameter_table::typeId);
+    predelayParam = apvts.getRawParameterValue (parameter_table::predelay.id);
+    decayParam = apvts.getRawParameterValue (parameter_table::decay.id);
+    sizeParam = apvts.getRawParameterValue (parameter_table::size.id);
+    earlyParam = apvts.getRawParameterValue (parameter_table::early.id);
+    lowcutParam = apvts.getRawParameterValue (parameter_table::lowcut.id);
+    highcutParam = apvts.getRawParameterValue (parameter_table::highcut.id);
+    modParam = apvts.getRawParameterValue (parameter_table::mod.id);
+    widthParam = apvts.getRawParameterValue (parameter_table::width.id);
+    mixParam = apvts.getRawParameterValue (parameter_table::mix.id);
 
     loadMachineSettings();
 }

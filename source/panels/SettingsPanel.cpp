@@ -1,11 +1,11 @@
 #include "panels/SettingsPanel.h"
 
+#include "engine/MachineSettings.h"
 #include "engine/TarnProcessor.h"
 #include "look/Fonts.h"
 #include "look/Palette.h"
 
 #include <cmath>
-#include <unistd.h>
 
 namespace tarnui
 {
@@ -66,30 +66,7 @@ void SettingsPanel::apply()
 
     processor.showTooltips = tooltipsToggle.getToggleState();
 
-    juce::XmlElement settings ("QTARNSETTINGS");
-    settings.setAttribute ("uiScale", (double) processor.uiScale);
-    settings.setAttribute ("showTooltips", processor.showTooltips ? 1 : 0);
-
-    // Written beside the target and then renamed over it, so a failed write leaves the old
-    // file whole (the new values still hold in this instance) and a reader only ever finds a
-    // whole file. The temporary file is named after this process: the framework's own random
-    // temporary names can coincide between instances saving at the same moment, and two
-    // writers appending to one temporary file leave a mixed or cut-off file behind.
-    const auto target = settingsFile();
-    const auto temporary = target.getSiblingFile ("." + target.getFileName() + "." + juce::String ((int) getpid()) + ".tmp");
-    temporary.deleteFile();
-    auto written = false;
-    {
-        juce::FileOutputStream out (temporary);
-        if (out.openedOk())
-        {
-            settings.writeTo (out, {});
-            out.flush();
-            written = ! out.getStatus().failed();
-        }
-    }
-    if (! (written && temporary.replaceFileIn (target)))
-        temporary.deleteFile();
+    machine_settings::write ({ processor.uiScale, processor.showTooltips });
 
     if (onChanged)
         onChanged();

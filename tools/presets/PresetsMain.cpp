@@ -1,5 +1,6 @@
 // qtarn-presets: the factory presets in the forms the hosts load, written at build time, and
 // the measurements scripts/presets.sh prints.
+#include "../common/CommandLine.h"
 #include "PresetMeasure.h"
 #include "engine/FactoryPresets.h"
 #include "engine/TarnProcessor.h"
@@ -177,9 +178,7 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce; // the processor's parameter tree needs the message manager
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    auto args = command_line::arguments (argc, argv);
     const auto command = args[0];
     args.remove (0);
 

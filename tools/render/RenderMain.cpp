@@ -87,14 +87,7 @@ void applyParameters (TarnProcessor& processor, const RenderOptions& o)
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }
 
-    for (const auto& [id, value] : o.params)
-    {
-        auto* param = processor.apvts.getParameter (id);
-        const auto& range = param->getNormalisableRange();
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-        param->endChangeGesture();
-    }
+    command_line::setParameters (processor.apvts, o.params);
 }
 
 std::unique_ptr<juce::AudioFormatWriter> openWriter (const RenderOptions& o, OutputTarget& target, double rate, int channels,
@@ -224,12 +217,8 @@ int main (int argc, char* argv[])
     installSignalHandlers();
     juce::ScopedJuceInitialiser_GUI juce; // the processor's parameter tree needs the message manager
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
-    const auto options = parseRenderOptions (args, error);
+    const auto options = parseRenderOptions (command_line::arguments (argc, argv), error);
     if (! options)
     {
         std::cerr << "qtarn-render: " << error << std::endl;

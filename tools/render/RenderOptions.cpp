@@ -1,34 +1,6 @@
 #include "RenderOptions.h"
+#include "../common/CommandLine.h"
 #include "engine/FactoryPresets.h"
-
-#include <cmath>
-#include <cstdlib>
-
-namespace
-{
-const char* const paramOptions[] { "predelay", "decay", "size", "early", "lowcut", "highcut", "mod", "width", "mix" };
-const char* const typeNames[] { "ROOM", "HALL", "CHAMBER", "PLATE", "DARK", "GATED" };
-
-std::optional<double> number (const juce::String& text)
-{
-    const auto s = text.trim();
-    if (s.isEmpty())
-        return std::nullopt;
-    char* end = nullptr;
-    const auto value = std::strtod (s.toRawUTF8(), &end);
-    if (end == nullptr || *end != 0 || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> wholeNumber (const juce::String& text)
-{
-    const auto value = number (text);
-    if (! value || *value != std::floor (*value) || std::abs (*value) > 1.0e9)
-        return std::nullopt;
-    return (int) *value;
-}
-} // namespace
 
 juce::String renderUsage()
 {
@@ -37,10 +9,7 @@ juce::String renderUsage()
            "\n"
            "Renders audio through the Q-TARN processor exactly as a host would.\n"
            "\n"
-           "  --type NAME|INDEX   ROOM, HALL, CHAMBER, PLATE, DARK, GATED (any case) or 0..5\n"
-           "  --predelay MS  --decay S  --size PCT  --early PCT  --lowcut HZ  --highcut HZ\n"
-           "  --mod PCT  --width PCT  --mix PCT\n"
-           "                      parameter values in their own units (clamped to the range)\n"
+           + command_line::parameterUsage() +
            "  --preset NAME       load a factory preset first (any case); --state and options\n"
            "                      given as well override it\n"
            "  --list-presets      print the factory presets' names, one a line, and exit\n"
@@ -65,133 +34,84 @@ juce::String renderUsage()
 
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
 {
+    using command_line::wholeNumber;
+
     RenderOptions o;
     juce::StringArray positional;
-    bool optionsEnded = false;
 
-    for (int i = 0; i < args.size(); ++i)
+    command_line::Syntax syntax;
+    syntax.flags = { "help", "impulse", "quiet", "list-presets" };
+    syntax.valued = { "state", "preset", "block", "tail", "rate", "channels", "length", "bits" };
+    syntax.valued.addArray (command_line::parameterOptions());
+    syntax.dashesEndOptions = true;
+
+    const auto take = [&o] (const command_line::Given& g) -> juce::String
     {
-        const auto& arg = args[i];
+        const auto& name = g.name;
 
-        if (optionsEnded || arg == "-" || ! arg.startsWith ("-"))
-        {
-            positional.add (arg);
-            continue;
-        }
-        if (arg == "--")
-        {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "-h")
-        {
+        if (name == "help")
             o.help = true;
-            continue;
-        }
-        if (! arg.startsWith ("--"))
-        {
-            error = "unknown option '" + arg + "' (see --help)";
-            return std::nullopt;
-        }
-
-        const auto name = arg.substring (2);
-
-        if (name == "help") { o.help = true; continue; }
-        if (name == "impulse") { o.impulse = true; continue; }
-        if (name == "quiet") { o.quiet = true; continue; }
-        if (name == "list-presets") { o.listPresets = true; continue; }
-
-        const auto takesValue = name == "type" || name == "state" || name == "preset" || name == "block" || name == "tail" || name == "rate"
-                                || name == "channels" || name == "length" || name == "bits"
-                                || juce::StringArray (paramOptions, 9).contains (name);
-        if (! takesValue)
-        {
-            error = "unknown option '" + arg + "' (see --help)";
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size())
-        {
-            error = "option '" + arg + "' needs a value";
-            return std::nullopt;
-        }
-
-        const auto value = args[++i];
-        auto bad = [&] (const juce::String& expected)
-        {
-            error = "bad value '" + value + "' for " + arg + ": expected " + expected;
-            return std::nullopt;
-        };
-
-        if (name == "type")
-        {
-            int index = -1;
-            for (int t = 0; t < 6; ++t)
-                if (value.trim().equalsIgnoreCase (typeNames[t]))
-                    index = t;
-            if (index < 0)
-                if (auto n = wholeNumber (value); n && *n >= 0 && *n <= 5)
-                    index = *n;
-            if (index < 0)
-                return bad ("ROOM, HALL, CHAMBER, PLATE, DARK, GATED or 0..5");
-            o.params.emplace_back ("type", (float) index);
-        }
+        else if (name == "impulse")
+            o.impulse = true;
+        else if (name == "quiet")
+            o.quiet = true;
+        else if (name == "list-presets")
+            o.listPresets = true;
         else if (name == "preset")
         {
-            if (factory_presets::find (value) == nullptr)
-            {
-                error = "unknown preset '" + value + "'; the factory presets are: " + factory_presets::names().joinIntoString (", ");
-                return std::nullopt;
-            }
-            o.preset = value;
+            if (factory_presets::find (g.value) == nullptr)
+                return "unknown preset '" + g.value + "'; the factory presets are: " + factory_presets::names().joinIntoString (", ");
+            o.preset = g.value;
         }
         else if (name == "state")
         {
-            o.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            o.state = juce::File::getCurrentWorkingDirectory().getChildFile (g.value);
         }
         else if (name == "block")
         {
-            auto n = wholeNumber (value);
+            auto n = wholeNumber (g.value);
             if (! n || *n < 1 || *n > 65536)
-                return bad ("a whole number from 1 to 65536");
+                return g.bad ("a whole number from 1 to 65536");
             o.block = *n;
         }
         else if (name == "tail" || name == "length")
         {
-            auto n = number (value);
+            auto n = command_line::number (g.value);
             if (! n || *n < 0.0 || *n > 3600.0 || (name == "length" && *n <= 0.0))
-                return bad (name == "tail" ? "seconds from 0 to 3600" : "seconds above 0, up to 3600");
+                return g.bad (name == "tail" ? "seconds from 0 to 3600" : "seconds above 0, up to 3600");
             (name == "tail" ? o.tail : o.length) = *n;
         }
         else if (name == "rate")
         {
-            auto n = wholeNumber (value);
+            auto n = wholeNumber (g.value);
             if (! n || *n < 1000 || *n > 768000)
-                return bad ("a whole number of Hz from 1000 to 768000");
+                return g.bad ("a whole number of Hz from 1000 to 768000");
             o.rate = *n;
         }
         else if (name == "channels")
         {
-            auto n = wholeNumber (value);
+            auto n = wholeNumber (g.value);
             if (! n || *n < 1 || *n > 64)
-                return bad ("a whole number from 1 to 64");
+                return g.bad ("a whole number from 1 to 64");
             o.channels = *n;
         }
         else if (name == "bits")
         {
-            auto n = wholeNumber (value);
+            auto n = wholeNumber (g.value);
             if (! n || (*n != 16 && *n != 24 && *n != 32))
-                return bad ("16, 24 or 32");
+                return g.bad ("16, 24 or 32");
             o.bits = *n;
             o.bitsGiven = true;
         }
         else
         {
-            auto n = number (value);
-            if (! n)
-                return bad ("a number");
-            o.params.emplace_back (name, (float) *n);
+            return command_line::readParameter (g, o.params);
         }
-    }
+        return {};
+    };
+
+    if (! command_line::parse (args, syntax, take, positional, error))
+        return std::nullopt;
 
     if (o.help || o.listPresets)
         return o;

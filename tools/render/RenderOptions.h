@@ -1,10 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../common/CommandLine.h"
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 /** What qtarn-render was asked to do, parsed from its command line. */
 struct RenderOptions
@@ -13,7 +11,7 @@ struct RenderOptions
     juce::File state;
     juce::String preset; // a factory preset's name, checked by the parser
     bool impulse = false, quiet = false, help = false, listPresets = false;
-    std::vector<std::pair<juce::String, float>> params; // plain values in the order given
+    command_line::ParameterValues params;
     int block = 512;
     double tail = 0.0;
     double rate = 48000.0;

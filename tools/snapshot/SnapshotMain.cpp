@@ -43,17 +43,6 @@ struct TemporaryHome
     std::string path;
 };
 
-void setParameter (TarnProcessor& processor, const juce::String& id, float plainValue)
-{
-    if (auto* parameter = processor.apvts.getParameter (id))
-    {
-        const auto& range = parameter->getNormalisableRange();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
-        parameter->endChangeGesture();
-    }
-}
-
 /** Fills one tick's block with the feed; the impulse is a single 1.0 at the very start. */
 void fillFeed (juce::AudioBuffer<float>& block, SnapshotOptions::Feed feed, int tickIndex, juce::Random& random)
 {
@@ -86,8 +75,7 @@ int run (const SnapshotOptions& options)
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }
 
-    for (const auto& [id, value] : options.params)
-        setParameter (processor, id, value);
+    command_line::setParameters (processor.apvts, options.params);
 
     processor.uiScale = options.scale;
     processor.setRateAndBufferSizeDetails (feedRate, samplesPerTick);
@@ -137,12 +125,8 @@ int run (const SnapshotOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
-    const auto options = parseSnapshotOptions (args, error);
+    const auto options = parseSnapshotOptions (command_line::arguments (argc, argv), error);
     if (!options)
         return fail (error);
 

@@ -1,27 +1,5 @@
 #include "SnapshotOptions.h"
 
-#include <cmath>
-#include <cstdlib>
-
-namespace
-{
-// The parameter options follow qtarn-render's: one per id, values in the parameter's units.
-const juce::StringArray paramOptions{ "predelay", "decay", "size", "early", "lowcut", "highcut", "mod", "width", "mix" };
-const juce::StringArray typeNames{ "ROOM", "HALL", "CHAMBER", "PLATE", "DARK", "GATED" };
-
-std::optional<double> number (const juce::String& text)
-{
-    const auto s = text.trim();
-    if (s.isEmpty())
-        return std::nullopt;
-    char* end = nullptr;
-    const auto value = std::strtod (s.toRawUTF8(), &end);
-    if (end == nullptr || *end != 0 || !std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-} // namespace
-
 juce::String snapshotUsage()
 {
     return "usage: qtarn-snapshot [options] OUTPUT.png\n"
@@ -38,10 +16,7 @@ juce::String snapshotUsage()
            "                      at -12 dBFS, or one 1.0 sample at the start (default silence)\n"
            "  --ticks N           animation ticks before the picture, each after 1/30 s of the\n"
            "                      feed at 48000 Hz (default 0)\n"
-           "  --type NAME|INDEX   ROOM, HALL, CHAMBER, PLATE, DARK, GATED (any case) or 0..5\n"
-           "  --predelay MS  --decay S  --size PCT  --early PCT  --lowcut HZ  --highcut HZ\n"
-           "  --mod PCT  --width PCT  --mix PCT\n"
-           "                      parameter values in their own units (clamped to the range)\n"
+           + command_line::parameterUsage() +
            "  --state FILE        load a saved state first; options given as well override it\n"
            "  --help              this text\n"
            "\n"
@@ -53,106 +28,61 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
     SnapshotOptions o;
     juce::StringArray positional;
 
-    for (int i = 0; i < args.size(); ++i)
+    // The parameter options follow qtarn-render's: one per id, values in the parameter's units.
+    command_line::Syntax syntax;
+    syntax.flags = { "help" };
+    syntax.valued = { "scale", "panel", "feed", "ticks", "state" };
+    syntax.valued.addArray (command_line::parameterOptions());
+
+    const auto take = [&o] (const command_line::Given& g) -> juce::String
     {
-        const auto& arg = args[i];
-
-        if (!arg.startsWith ("--") || arg == "--")
-        {
-            positional.add (arg);
-            continue;
-        }
-
-        const auto name = arg.substring (2);
+        const auto& name = g.name;
 
         if (name == "help")
         {
             o.help = true;
-            continue;
         }
-
-        const auto takesValue = name == "scale" || name == "panel" || name == "feed" || name == "ticks" || name == "type" || name == "state" || paramOptions.contains (name);
-        if (!takesValue)
+        else if (name == "scale")
         {
-            error = "unknown option '" + arg + "' (see --help)";
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size())
-        {
-            error = "option '" + arg + "' needs a value";
-            return std::nullopt;
-        }
-
-        const auto value = args[++i];
-        auto bad = [&] (const juce::String& expected)
-        {
-            error = "bad value '" + value + "' for " + arg + ": expected " + expected;
-            return std::nullopt;
-        };
-
-        if (name == "scale")
-        {
-            auto n = number (value);
-            if (!n || *n <= 0.0 || *n > 100.0)
-                return bad ("a scale above 0, such as 1.0 or 2");
+            auto n = command_line::number (g.value);
+            if (! n || *n <= 0.0 || *n > 100.0)
+                return g.bad ("a scale above 0, such as 1.0 or 2");
             o.scale = (float) *n;
         }
         else if (name == "panel")
         {
-            const auto v = value.trim().toLowerCase();
-            if (v == "none")
-                o.panel = SnapshotOptions::Panel::none;
-            else if (v == "settings")
-                o.panel = SnapshotOptions::Panel::settings;
-            else if (v == "about")
-                o.panel = SnapshotOptions::Panel::about;
-            else
-                return bad ("none, settings or about");
+            const auto index = command_line::pick (g.value, { "none", "settings", "about" });
+            if (index < 0)
+                return g.bad ("none, settings or about");
+            o.panel = static_cast<SnapshotOptions::Panel> (index);
         }
         else if (name == "feed")
         {
-            const auto v = value.trim().toLowerCase();
-            if (v == "silence")
-                o.feed = SnapshotOptions::Feed::silence;
-            else if (v == "noise")
-                o.feed = SnapshotOptions::Feed::noise;
-            else if (v == "impulse")
-                o.feed = SnapshotOptions::Feed::impulse;
-            else
-                return bad ("silence, noise or impulse");
+            const auto index = command_line::pick (g.value, { "silence", "noise", "impulse" });
+            if (index < 0)
+                return g.bad ("silence, noise or impulse");
+            o.feed = static_cast<SnapshotOptions::Feed> (index);
         }
         else if (name == "ticks")
         {
-            auto n = number (value);
-            if (!n || *n != std::floor (*n) || *n < 0.0 || *n > 100000.0)
-                return bad ("a whole number from 0 to 100000");
-            o.ticks = (int) *n;
-        }
-        else if (name == "type")
-        {
-            int index = -1;
-            for (int t = 0; t < typeNames.size(); ++t)
-                if (value.trim().equalsIgnoreCase (typeNames[t]))
-                    index = t;
-            if (index < 0)
-                if (auto n = number (value); n && *n == std::floor (*n) && *n >= 0.0 && *n <= 5.0)
-                    index = (int) *n;
-            if (index < 0)
-                return bad ("ROOM, HALL, CHAMBER, PLATE, DARK, GATED or 0..5");
-            o.params.emplace_back ("type", (float) index);
+            auto n = command_line::wholeNumber (g.value);
+            if (! n || *n < 0 || *n > 100000)
+                return g.bad ("a whole number from 0 to 100000");
+            o.ticks = *n;
         }
         else if (name == "state")
         {
-            o.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            o.state = juce::File::getCurrentWorkingDirectory().getChildFile (g.value);
         }
         else
         {
-            auto n = number (value);
-            if (!n)
-                return bad ("a number");
-            o.params.emplace_back (name, (float) *n);
+            return command_line::readParameter (g, o.params);
         }
-    }
+        return {};
+    };
+
+    if (! command_line::parse (args, syntax, take, positional, error))
+        return std::nullopt;
 
     if (o.help)
         return o;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../common/CommandLine.h"
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 /** What qtarn-snapshot was asked to draw, parsed from its command line. */
 struct SnapshotOptions
 {
+    // In the order the options list them.
     enum class Panel
     {
         none,
@@ -27,7 +26,7 @@ struct SnapshotOptions
     Panel panel = Panel::none;
     Feed feed = Feed::silence;
     int ticks = 0;
-    std::vector<std::pair<juce::String, float>> params; // plain values in the order given
+    command_line::ParameterValues params;
     bool help = false;
 };
 
