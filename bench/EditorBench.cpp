@@ -28,7 +28,7 @@ void feedNoise (TarnProcessor& processor, juce::Random& random, int ticks, TarnE
                 block.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
         processor.processBlock (block, midi);
         if (editor != nullptr)
-            editor->tick (1.0f / 30.0f, true);
+            editor->tick (1.0f / 30.0f);
     }
 }
 
@@ -175,7 +175,7 @@ void EditorTick (benchmark::State& state)
         state.PauseTiming();
         feedNoise (busy.processor, random, 1, nullptr);
         state.ResumeTiming();
-        busy.editor->tick (1.0f / 30.0f, true);
+        busy.editor->tick (1.0f / 30.0f);
     }
 
     state.counters["motes"] = (double) busy.editor->motes.list.size();

@@ -7,10 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QTARN_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
-fi
-cmake --build "$build" -j"${QTARN_JOBS:-$(nproc)}" --target qtarn-bench
+bash "$root/scripts/build.sh" --target qtarn-bench
 
 if (($# == 0)); then
   set -- --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

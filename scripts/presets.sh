@@ -14,10 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QTARN_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
-fi
-cmake --build "$build" -j"${QTARN_JOBS:-$(nproc)}" --target qtarn-render qtarn-presets >/dev/null
+bash "$root/scripts/build.sh" --target qtarn-render qtarn-presets >/dev/null
 render="$build/bin/qtarn-render"
 measure="$build/bin/qtarn-presets"
 

@@ -15,7 +15,7 @@ packages=(
   imagemagick sox espeak-ng
   clang-14 libclang-rt-14-dev
   jackd2 jack-tools jack-capture jalv lilv-utils lv2-dev xdotool dragonfly-reverb-lv2 ardour
-  ccache dpkg-dev lintian man-db file
+  ccache dpkg-dev lintian man-db file clang-format
   lv2-dev sordi
 )
 

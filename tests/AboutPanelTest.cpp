@@ -1,7 +1,7 @@
 // The about page: its bands, its texts and how they fit.
 
 #include "PixelProbe.h"
-#include "engine/TarnProcessor.h"
+#include "TestAccess.h"
 #include "panels/AboutPanel.h"
 #include "panels/PanelLook.h"
 
@@ -11,24 +11,23 @@ namespace
 {
 TEST (AboutPanel, IsTheAboutCardWithItsTexts)
 {
-    TarnProcessor processor;
-    tarnui::AboutPanel about (processor);
+    tarnui::AboutPanel about;
     about.setBounds (0, 0, 960, 640);
 
     EXPECT_EQ (about.cardBounds(), juce::Rectangle<int> (230, 95, 500, 450));
-    EXPECT_EQ (tarnui::AboutPanel::versionLine, "Algorithmic reverb  -  version 1.0.0");
-    EXPECT_EQ (tarnui::AboutPanel::description,
+    EXPECT_EQ (TestAccess::aboutVersionLine(), "Algorithmic reverb  -  version " QTARN_VERSION);
+    EXPECT_EQ (TestAccess::aboutDescription(),
                "Six reverb types, pre-delay, size, early reflections, tone filters, modulation and width. Made by Hesk.");
 
     juce::StringArray legal;
-    legal.addLines (tarnui::AboutPanel::legalNotices);
+    legal.addLines (TestAccess::aboutLegalNotices());
     EXPECT_EQ (legal.size(), 3);
     EXPECT_TRUE (legal[0].contains ("Hesk"));
 }
 
 TEST (AboutPanel, BandsInTheEditorsContentArea)
 {
-    const auto bands = tarnui::AboutPanel::bandsFor ({ 260, 155, 440, 322 });
+    const auto bands = TestAccess::aboutBands ({ 260, 155, 440, 322 });
 
     EXPECT_EQ (bands.logo, juce::Rectangle<float> (355.0f, 148.5f, 250.0f, 121.0f));
     EXPECT_EQ (bands.version, juce::Rectangle<int> (260, 267, 440, 22));
@@ -39,7 +38,7 @@ TEST (AboutPanel, BandsInTheEditorsContentArea)
 
 TEST (AboutPanel, BandsNeverReachPastAShortContentArea)
 {
-    const auto bands = tarnui::AboutPanel::bandsFor ({ 10, 20, 100, 150 });
+    const auto bands = TestAccess::aboutBands ({ 10, 20, 100, 150 });
 
     EXPECT_EQ (bands.version, juce::Rectangle<int> (10, 132, 100, 22));
     EXPECT_EQ (bands.ruleY, 170.0f);

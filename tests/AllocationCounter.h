@@ -1,9 +1,8 @@
 #pragma once
 
-#include <atomic>
-
 /** Whether this build counts at all: ThreadSanitizer brings an operator new and delete of
-    its own that cannot be replaced beside it. */
+    its own that cannot be replaced beside it, and its runtime does not exist yet when the
+    loader first calls malloc. */
 #if defined(__SANITIZE_THREAD__)
  #define QTARN_COUNTS_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -15,21 +14,22 @@
  #define QTARN_COUNTS_ALLOCATIONS 1
 #endif
 
-/** Every heap allocation this test process makes while armed is counted; the counting
-    operator new and delete live in AllocationTest.cpp. */
+/** The test program's one allocation counter (AllocationCounter.cpp): every call of malloc,
+    and so of operator new, that the calling thread makes while a guard lives is counted.
+    Other threads are not, so a timer or a host thread cannot spoil a count. */
 namespace allocation_counter
 {
-extern std::atomic<bool> armed;
-extern std::atomic<long> allocations;
-
-/** Arms the counter from zero for its lifetime. */
-struct Armed
+class Armed
 {
-    Armed()
-    {
-        allocations = 0;
-        armed = true;
-    }
-    ~Armed() { armed = false; }
+public:
+    /** Arms the counter for this thread, from zero. */
+    Armed();
+    ~Armed();
+
+    /** The allocations counted so far. */
+    long count() const;
+
+    Armed (const Armed&) = delete;
+    Armed& operator= (const Armed&) = delete;
 };
 } // namespace allocation_counter

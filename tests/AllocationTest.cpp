@@ -1,5 +1,4 @@
-// Counts every heap allocation made by this process while the counter is armed, so the audio
-// thread's promise to never allocate can be checked directly.
+// The audio thread's promise to never allocate, checked directly with the allocation counter.
 #include "AllocationCounter.h"
 #include "TestSupport.h"
 
@@ -8,37 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace allocation_counter
-{
-std::atomic<bool> armed { false };
-std::atomic<long> allocations { 0 };
-} // namespace allocation_counter
-
 using namespace allocation_counter;
-
-#if QTARN_COUNTS_ALLOCATIONS
-namespace
-{
-void* countedAlloc (std::size_t size)
-{
-    if (armed.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
-
 using namespace testing_support;
 
 TEST (AudioThreadAllocation, NoneWhileCutFrequenciesAndEverythingElseMove)
@@ -68,7 +37,7 @@ TEST (AudioThreadAllocation, NoneWhileCutFrequenciesAndEverythingElseMove)
             {
                 Armed guard;
                 p.processBlock (block, midi);
-                counted += allocations.load();
+                counted += guard.count();
             }
         }
         EXPECT_EQ (counted, 0) << TarnProcessor::typeNames[type];
@@ -81,9 +50,14 @@ TEST (AudioThreadAllocation, TheCounterSeesAllocations)
         GTEST_SKIP() << "this build cannot count allocations";
     Armed guard;
     auto* v = new std::vector<float> (100);
-    const auto seen = allocations.load();
+    const auto viaNew = guard.count();
+    auto* raw = static_cast<volatile char*> (std::malloc (64));
+    raw[0] = 1; // used, so the call cannot be left out
+    const auto viaMalloc = guard.count() - viaNew;
+    std::free (const_cast<char*> (raw));
     delete v;
-    EXPECT_GE (seen, 2);
+    EXPECT_GE (viaNew, 2);
+    EXPECT_EQ (viaMalloc, 1);
 }
 
 TEST (AudioThreadAllocation, NoneWhileBypassIsSwitched)
@@ -106,7 +80,7 @@ TEST (AudioThreadAllocation, NoneWhileBypassIsSwitched)
             p.processBlockBypassed (block, midi);
         else
             p.processBlock (block, midi);
-        counted += allocations.load();
+        counted += guard.count();
     }
     EXPECT_EQ (counted, 0);
 }

@@ -103,7 +103,7 @@ TEST (EditorFrame, DestructionWithAPageOpenIsCleanAndTheEditorReopens)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (processor.getActiveEditor(), editor);
         editor->menuItemChosen (item);
-        editor->tick (dt, true);
+        editor->tick (dt);
         (void) editor->createComponentSnapshot (editor->getLocalBounds());
         delete editor;
         EXPECT_EQ (processor.getActiveEditor(), nullptr);

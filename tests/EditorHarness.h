@@ -45,13 +45,13 @@ struct Harness
     void noiseTick (float level = 0.5f)
     {
         process (testing_support::noise (2, samplesPerTick, level, seed++));
-        editor->tick (dt, true);
+        editor->tick (dt);
     }
 
     void silentTick()
     {
         processSilence();
-        editor->tick (dt, true);
+        editor->tick (dt);
     }
 
     juce::Image snapshot (float scale = 1.0f)

@@ -3,6 +3,7 @@
 
 #include "EditorHarness.h"
 #include "PixelProbe.h"
+#include "TestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST (EditorMenu, EachPageOpensAndClosesEveryWay)
           { p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "CLOSE", [] (tarnui::OverlayPanel& p)
           {
-              p.closeButton.triggerClick();
+              TestAccess::closeButton (p).triggerClick();
               runMessages();
           } },
         { "click outside", [] (tarnui::OverlayPanel& p)

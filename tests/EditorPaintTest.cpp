@@ -91,7 +91,7 @@ TEST (EditorPaint, MetersShowUnlitAndLitSegments)
 
         // A full-scale input peak lights all 28 input segments, from fire(0.3) to fire(1.0).
         h.process (testing_support::impulse (2, samplesPerTick));
-        h.editor->tick (dt, true);
+        h.editor->tick (dt);
         auto lit = h.snapshot (s);
         EXPECT_EQ (at (lit, s, segmentCentre (24, 0), 47), suite::fire (0.3f));
         EXPECT_EQ (at (lit, s, segmentCentre (24, 27), 47), suite::fire (1.0f));

@@ -11,39 +11,6 @@
 
 using namespace editor_testing;
 
-// Counts this thread's calls of malloc while armed. Interposing malloc itself (and handing on
-// to glibc's own) also sees operator new, whoever in this program replaced it.
-namespace
-{
-thread_local bool countingMallocs = false;
-thread_local long mallocs = 0;
-} // namespace
-
-// Not under ThreadSanitizer, whose runtime does not exist yet when the loader first calls
-// malloc. Under AddressSanitizer the memory has to come from its own malloc, or its free
-// takes every block for a wild pointer. Exported, so the C library's own calls come here too
-// and pair with the free they will be handed to.
-#if QTARN_COUNTS_ALLOCATIONS
- #if defined(__SANITIZE_ADDRESS__)
-  #define QTARN_NEXT_MALLOC __interceptor_malloc
- #elif defined(__has_feature)
-  #if __has_feature(address_sanitizer)
-   #define QTARN_NEXT_MALLOC __interceptor_malloc
-  #endif
- #endif
- #ifndef QTARN_NEXT_MALLOC
-  #define QTARN_NEXT_MALLOC __libc_malloc
- #endif
-extern "C" void* QTARN_NEXT_MALLOC (size_t);
-
-extern "C" __attribute__ ((visibility ("default"))) void* malloc (size_t size)
-{
-    if (countingMallocs)
-        ++mallocs;
-    return QTARN_NEXT_MALLOC (size);
-}
-#endif
-
 namespace
 {
 float bandLimit (int k)
@@ -210,7 +177,7 @@ TEST (EditorTick, MetersRiseAtOnceAndFallByTwelvePercentOfTheGap)
     // One full-scale sample in and nothing else: the input peak is exactly 1.
     auto click = testing_support::impulse (2, samplesPerTick);
     h.process (click);
-    e.tick (dt, true);
+    e.tick (dt);
     EXPECT_EQ (e.inLevels[0], 1.0f);
     EXPECT_EQ (e.inLevels[1], 1.0f);
     EXPECT_EQ (e.outLevels[0], h.processor.outPeakL.load());
@@ -236,7 +203,7 @@ TEST (EditorTick, GlowRisesByHalfTheGapAndFallsWithTheDecayTime)
         const auto before = e.glow;
         const auto activity = activityOf (h.processor);
         ASSERT_GT (activity, before);
-        e.tick (dt, true);
+        e.tick (dt);
         EXPECT_NEAR (e.glow, before + (activity - before) * 0.5f, 1.0e-5f);
     }
 
@@ -270,20 +237,11 @@ TEST (EditorTick, ASteadyStateTickAllocatesNothing)
     for (int t = 0; t < 60; ++t)
     {
         h.process (testing_support::noise (2, samplesPerTick, 1.0f, 500 + t));
-        countingMallocs = true;
-        mallocs = 0;
-        h.editor->tick (dt, true);
-        countingMallocs = false;
-        counted += mallocs;
+        allocation_counter::Armed guard;
+        h.editor->tick (dt);
+        counted += guard.count();
     }
 
     EXPECT_EQ (counted, 0);
 
-    // The counter does see allocations.
-    countingMallocs = true;
-    mallocs = 0;
-    auto* probe = new std::vector<float> (1000);
-    countingMallocs = false;
-    EXPECT_GE (mallocs, 1);
-    delete probe;
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -264,10 +266,22 @@ TEST (ArtCache, EachImageIsDecodedOnceAndShared)
 {
     const suite::Art all[] { suite::Art::bgstone, suite::Art::bgveins, suite::Art::knob, suite::Art::knobsmall, suite::Art::logo };
 
-    for (auto which : all)
-        EXPECT_EQ (&suite::art (which), &suite::art (which));
-
 #if QTARN_HAS_ART
+    // Copies, as the editor and the knobs hold them: they share the one decoded image, so a
+    // second decode (or one image handed out for another) shows as different pixel data.
+    std::vector<juce::Image> held;
+    for (auto which : all)
+        held.push_back (suite::art (which));
+
+    std::set<const juce::ImagePixelData*> distinct;
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        ASSERT_TRUE (held[i].isValid());
+        EXPECT_EQ (suite::art (all[i]).getPixelData(), held[i].getPixelData()) << "image " << i;
+        distinct.insert (held[i].getPixelData());
+    }
+    EXPECT_EQ (distinct.size(), held.size());
+
     const struct
     {
         suite::Art which;

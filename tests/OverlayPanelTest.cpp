@@ -1,6 +1,7 @@
 // The overlay base: geometry of the card, dismissal by button, click and Escape, and its painting.
 
 #include "PixelProbe.h"
+#include "TestAccess.h"
 #include "look/Palette.h"
 #include "panels/OverlayPanel.h"
 #include "panels/PanelLook.h"
@@ -42,9 +43,9 @@ TEST (OverlayGeometry, CardContentAndCloseButtonForBothPages)
 
         EXPECT_EQ (page.cardBounds(), c.card);
         EXPECT_EQ (page.contentBounds(), c.content);
-        EXPECT_EQ (page.closeButtonBounds(), c.close);
-        EXPECT_EQ (page.titleRowBounds(), c.titleRow);
-        EXPECT_EQ (page.closeButton.getBounds(), c.close);
+        EXPECT_EQ (TestAccess::closeButtonBounds (page), c.close);
+        EXPECT_EQ (TestAccess::titleRowBounds (page), c.titleRow);
+        EXPECT_EQ (TestAccess::closeButton (page).getBounds(), c.close);
         EXPECT_EQ (page.laidOut, c.content);
     }
 }
@@ -55,8 +56,8 @@ TEST (OverlayPanel, StartsHiddenOnTopAndFocusableWithAVisibleCloseButton)
     EXPECT_FALSE (page.isVisible());
     EXPECT_TRUE (page.isAlwaysOnTop());
     EXPECT_TRUE (page.getWantsKeyboardFocus());
-    EXPECT_TRUE (page.closeButton.isVisible());
-    EXPECT_EQ (page.closeButton.getButtonText(), "CLOSE");
+    EXPECT_TRUE (TestAccess::closeButton (page).isVisible());
+    EXPECT_EQ (TestAccess::closeButton (page).getButtonText(), "CLOSE");
     EXPECT_FALSE (page.onClose);
 }
 
@@ -127,7 +128,7 @@ TEST (OverlayPanel, CloseButtonCallsOnClose)
     int closes = 0;
     page.onClose = [&] { ++closes; };
 
-    page.closeButton.triggerClick();
+    TestAccess::closeButton (page).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (closes, 1);
     EXPECT_FALSE (page.isVisible()); // the owner hides it, never the panel itself
@@ -141,7 +142,7 @@ TEST (OverlayPanel, WithoutOnCloseNothingDismissesAndEscapeIsPassedOn)
 
     EXPECT_FALSE (page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     page.mouseDown (pixels::mouseAt (page, { 5.0f, 5.0f }));
-    page.closeButton.triggerClick();
+    TestAccess::closeButton (page).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (page.isVisible());
 }

@@ -47,56 +47,131 @@ TEST_F (PanelLookFixture, MenuItemsAskForTheirTextWidthPlusRoomAndSeparatorsForT
     }
 }
 
-TEST_F (PanelLookFixture, FontsAndBorderAreFixed)
+/** A real control drawn with the look, as it shows on a page. */
+juce::Image snapshotWithLook (juce::Component& control, tarnui::PanelLook& look, int width, int height)
 {
-    juce::TextButton button;
-    juce::ComboBox box;
-
-    const struct
-    {
-        juce::Font font;
-        float height;
-        bool bold;
-        float kerning;
-    } fonts[] {
-        { look.getTextButtonFont (button, 10), 12.0f, true, 0.12f },
-        { look.getTextButtonFont (button, 60), 12.0f, true, 0.12f },
-        { look.getComboBoxFont (box), 13.0f, false, 0.0f },
-        { look.getPopupMenuFont(), 14.0f, false, 0.0f },
-    };
-
-    for (const auto& f : fonts)
-    {
-        EXPECT_FLOAT_EQ (f.font.getHeight(), f.height);
-        EXPECT_EQ (f.font.isBold(), f.bold);
-        EXPECT_FLOAT_EQ (f.font.getExtraKerningFactor(), f.kerning);
-    }
-
-    EXPECT_EQ (look.getPopupMenuBorderSize(), 6);
+    control.setLookAndFeel (&look);
+    control.setBounds (0, 0, width, height);
+    auto image = control.createComponentSnapshot (control.getLocalBounds(), true, 1.0f);
+    control.setLookAndFeel (nullptr);
+    return image;
 }
 
-TEST_F (PanelLookFixture, ColoursForStandardControls)
+/** The left and right edges of the pixels in area brighter than the ground (r + g + b above
+    threshold): the extent of light text on a dark control. Empty when there are none. */
+juce::Range<int> inkColumns (const juce::Image& image, juce::Rectangle<int> area, int threshold = 200)
 {
-    const struct
-    {
-        int id;
-        juce::uint32 argb;
-    } colours[] {
-        { juce::ResizableWindow::backgroundColourId, 0xff000000 },
-        { juce::TextButton::buttonColourId, 0xff1c1c1f },
-        { juce::ComboBox::backgroundColourId, 0xff0b0b0d },
-        { juce::ComboBox::outlineColourId, 0xff3a3a3e },
-        { juce::ComboBox::arrowColourId, 0xffe8101c },
-        { juce::TextEditor::highlightColourId, 0x73e8101c },
-        { juce::PopupMenu::backgroundColourId, 0xf2111113 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xff8a0c15 },
-        { juce::PopupMenu::headerTextColourId, 0xff9b9b9d },
-        { juce::TooltipWindow::backgroundColourId, 0xf0101012 },
-        { juce::TooltipWindow::outlineColourId, 0xff3a3a3e },
-    };
+    int left = area.getRight(), right = area.getX();
 
-    for (const auto& c : colours)
-        EXPECT_EQ (look.findColour (c.id).getARGB(), c.argb) << juce::String::toHexString (c.id);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > threshold)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x + 1);
+            }
+        }
+
+    return left < right ? juce::Range<int> (left, right) : juce::Range<int>();
+}
+
+juce::Colour over (juce::Colour top, juce::Colour ground)
+{
+    return ground.overlaidWith (top);
+}
+
+TEST_F (PanelLookFixture, TextKeepsItsFontWhateverTheControlsHeight)
+{
+    // The framework's own look scales these fonts with the control; ours keeps them fixed, so the
+    // same text inks the same width in a short and a tall control, about the font's own width.
+    const auto widthOf = [] (const juce::Font& font, const juce::String& text) { return (int) std::lround (suite::textWidth (font, text)); };
+
+    juce::Range<int> buttonInk[2];
+    juce::Range<int> boxInk[2];
+    const int heights[] { 24, 60 };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::TextButton button ("CLOSE");
+        // Inside the button's chrome rim, which is as light as the text.
+        buttonInk[i] = inkColumns (snapshotWithLook (button, look, 140, heights[i]), { 4, 4, 132, heights[i] - 8 }, 400);
+
+        juce::ComboBox box;
+        box.addItem ("100 %", 1);
+        box.setSelectedId (1, juce::dontSendNotification);
+        boxInk[i] = inkColumns (snapshotWithLook (box, look, 200, heights[i]), { 1, 2, 160, heights[i] - 4 }, 400);
+    }
+
+    EXPECT_EQ (buttonInk[0], buttonInk[1]);
+    EXPECT_NEAR (buttonInk[0].getLength(), widthOf (suite::font (12.0f, true, 0.12f), "CLOSE"), 3);
+    EXPECT_EQ (boxInk[0].getLength(), boxInk[1].getLength());
+    EXPECT_NEAR (boxInk[0].getLength(), widthOf (suite::font (13.0f, false, 0.0f), "100 %"), 3);
+
+    // Section headers of a menu take the menu font, made bold.
+    const auto header = pixels::render (240, 30, [&] (juce::Graphics& g) {
+        g.fillAll (juce::Colours::black);
+        look.drawPopupMenuSectionHeader (g, { 0, 0, 240, 30 }, "REVERB TYPES");
+    });
+    EXPECT_NEAR (inkColumns (header, { 0, 0, 240, 30 }).getLength(),
+                 widthOf (suite::font (14.0f, false, 0.0f).boldened(), "REVERB TYPES"), 3);
+}
+
+TEST_F (PanelLookFixture, StandardControlsWearThePanelColours)
+{
+    {
+        juce::ComboBox box;
+        box.addItem ("100 %", 1);
+        box.setSelectedId (1, juce::dontSendNotification);
+        const auto image = snapshotWithLook (box, look, 200, 28);
+
+        EXPECT_TRUE (pixels::near (pixels::at (image, 100, 0), tarnui::fieldEdge, 2)) << pixels::describe (pixels::at (image, 100, 0));
+        EXPECT_TRUE (pixels::near (pixels::at (image, 150, 14), tarnui::fieldBg, 2)) << pixels::describe (pixels::at (image, 150, 14));
+        // The arrow, red at the framework's 90 % for an enabled box.
+        const auto arrow = pixels::brightest (image, { 170, 2, 30, 24 });
+        EXPECT_TRUE (pixels::near (arrow, over (suite::red.withAlpha (0.9f), tarnui::fieldBg), 8)) << pixels::describe (arrow);
+        EXPECT_TRUE (pixels::near (pixels::brightest (image, { 2, 2, 150, 24 }), suite::text, 12))
+            << pixels::describe (pixels::brightest (image, { 2, 2, 150, 24 }));
+    }
+    {
+        // The look first: a field colours its text as it is typed in.
+        juce::TextEditor field;
+        field.setLookAndFeel (&look);
+        field.setText ("48000", false);
+        const auto image = snapshotWithLook (field, look, 160, 26);
+
+        EXPECT_TRUE (pixels::near (pixels::at (image, 80, 0), tarnui::fieldEdge, 2)) << pixels::describe (pixels::at (image, 80, 0));
+        EXPECT_TRUE (pixels::near (pixels::at (image, 140, 13), tarnui::fieldBg, 2)) << pixels::describe (pixels::at (image, 140, 13));
+        EXPECT_TRUE (pixels::near (pixels::brightest (image, { 2, 2, 100, 22 }), suite::text, 12))
+            << pixels::describe (pixels::brightest (image, { 2, 2, 100, 22 }));
+    }
+    {
+        juce::TextButton button ("CLOSE");
+        const auto image = snapshotWithLook (button, look, 120, 30);
+        EXPECT_TRUE (pixels::near (pixels::brightest (image, { 20, 4, 80, 22 }), suite::text, 12))
+            << pixels::describe (pixels::brightest (image, { 20, 4, 80, 22 }));
+    }
+    {
+        // Over black, as a tooltip window shows over the editor.
+        const auto image = pixels::render (160, 28, [&] (juce::Graphics& g) {
+            g.fillAll (juce::Colours::black);
+            look.drawTooltip (g, "Decay time", 160, 28);
+        });
+        EXPECT_TRUE (pixels::near (pixels::at (image, 80, 0), tarnui::fieldEdge, 2)) << pixels::describe (pixels::at (image, 80, 0));
+        EXPECT_TRUE (pixels::near (pixels::at (image, 3, 14), over (juce::Colour (0xf0101012), juce::Colours::black), 2))
+            << pixels::describe (pixels::at (image, 3, 14));
+        EXPECT_TRUE (pixels::near (pixels::brightest (image, { 2, 2, 156, 24 }), suite::text, 12))
+            << pixels::describe (pixels::brightest (image, { 2, 2, 156, 24 }));
+    }
+    {
+        const auto header = pixels::render (240, 30, [&] (juce::Graphics& g) {
+            g.fillAll (juce::Colours::black);
+            look.drawPopupMenuSectionHeader (g, { 0, 0, 240, 30 }, "REVERB TYPES");
+        });
+        EXPECT_TRUE (pixels::near (pixels::brightest (header, { 0, 0, 240, 30 }), suite::dim, 12))
+            << pixels::describe (pixels::brightest (header, { 0, 0, 240, 30 }));
+    }
 }
 
 TEST_F (PanelLookFixture, ASeparatorIsOnlyAFaintRuleAcrossItsMiddle)

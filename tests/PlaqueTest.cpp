@@ -1,6 +1,7 @@
 // The reverb-type plaque: cells, lighting, hover, picking, and its binding to a choice parameter.
 
 #include "PixelProbe.h"
+#include "TestAccess.h"
 #include "engine/TarnProcessor.h"
 #include "look/Palette.h"
 #include "look/Plaque.h"
@@ -45,13 +46,13 @@ TEST_F (PlaqueFixture, IndexUnderTheMouseIsClampedToTheCells)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (plaque.indexAt (c.x), c.index) << "x = " << c.x;
+        EXPECT_EQ (TestAccess::plaqueCellAt (plaque, c.x), c.index) << "x = " << c.x;
 
     plaque.names.clear();
-    EXPECT_EQ (plaque.indexAt (400.0f), 0);
+    EXPECT_EQ (TestAccess::plaqueCellAt (plaque, 400.0f), 0);
 
     plaque.setBounds (0, 0, 0, 32);
-    EXPECT_EQ (plaque.indexAt (0.0f), 0);
+    EXPECT_EQ (TestAccess::plaqueCellAt (plaque, 0.0f), 0);
 }
 
 TEST_F (PlaqueFixture, APressPicksTheCellUnderItOnceAndRepaints)
@@ -63,7 +64,7 @@ TEST_F (PlaqueFixture, APressPicksTheCellUnderItOnceAndRepaints)
     plaque.mouseDown (pixels::mouseAt (plaque, { 444.0f, 16.0f })); // the right edge
     EXPECT_EQ (picks, std::vector<int> { 5 });
     EXPECT_EQ (repaints.count, 1);
-    EXPECT_EQ (plaque.hover, -1);
+    EXPECT_EQ (TestAccess::plaqueHover (plaque), -1);
 
     plaque.mouseDown (pixels::mouseAt (plaque, { 150.0f, 16.0f }));
     EXPECT_EQ (picks, (std::vector<int> { 5, 2 }));
@@ -82,18 +83,18 @@ TEST_F (PlaqueFixture, HoverRepaintsOnlyWhenTheMouseCrossesIntoAnotherCell)
     auto& repaints = countRepaints();
 
     plaque.mouseMove (pixels::mouseAt (plaque, { 80.0f, 16.0f }));
-    EXPECT_EQ (plaque.hover, 1);
+    EXPECT_EQ (TestAccess::plaqueHover (plaque), 1);
     EXPECT_EQ (repaints.count, 1);
 
     plaque.mouseMove (pixels::mouseAt (plaque, { 140.0f, 10.0f }));
     EXPECT_EQ (repaints.count, 1);
 
     plaque.mouseMove (pixels::mouseAt (plaque, { 150.0f, 10.0f }));
-    EXPECT_EQ (plaque.hover, 2);
+    EXPECT_EQ (TestAccess::plaqueHover (plaque), 2);
     EXPECT_EQ (repaints.count, 2);
 
     plaque.mouseExit (pixels::mouseAt (plaque, { 500.0f, 10.0f }));
-    EXPECT_EQ (plaque.hover, -1);
+    EXPECT_EQ (TestAccess::plaqueHover (plaque), -1);
     EXPECT_EQ (repaints.count, 3);
 }
 
@@ -148,10 +149,10 @@ TEST_F (PlaqueFixture, HoverLightsAnUnselectedCellButNotTheSelectedOne)
     plaque.isSelected = [] (int i) { return i == 2; };
     const auto still = snapshot();
 
-    plaque.hover = 2;
+    TestAccess::plaqueHover (plaque) = 2;
     EXPECT_TRUE (pixels::sameImage (snapshot(), still));
 
-    plaque.hover = 1;
+    TestAccess::plaqueHover (plaque) = 1;
     const auto overHall = snapshot();
     int outsideHall = 0;
     const auto changed = pixels::forEachDifference (still, overHall, [&] (int x, int) { outsideHall += (x < 75 || x > 148) ? 1 : 0; });
@@ -163,7 +164,7 @@ TEST_F (PlaqueFixture, WithoutNamesOnlyThePlateIsDrawn)
 {
     plaque.names.clear();
     plaque.isSelected = [] (int) { return true; };
-    plaque.hover = 0;
+    TestAccess::plaqueHover (plaque) = 0;
     const auto image = snapshot();
 
     // The plate's gradient is vertical: any caption, divider or lit cell would break a row.

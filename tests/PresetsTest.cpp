@@ -19,22 +19,11 @@ juce::MemoryBlock load (const juce::File& file)
     return data;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-Run render (const juce::StringArray& args)
+testing_support::ProgramRun render (const juce::StringArray& args)
 {
     juce::StringArray command{ QTARN_RENDER_BIN, "--quiet" };
     command.addArray (args);
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+    return testing_support::runProgram (command, 60000);
 }
 } // namespace
 

@@ -34,30 +34,18 @@ using namespace testing_support;
 
 namespace
 {
-struct Result
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
+using Result = ProgramRun;
 
 Result runRender (const juce::StringArray& args)
 {
     juce::StringArray command { QTARN_RENDER_BIN };
     command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+    return runProgram (command, 60000);
 }
 
-struct TempDir
+struct TempDir : TempFolder
 {
-    TempDir() { dir.createDirectory(); }
-    ~TempDir() { dir.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return dir.getChildFile (name); }
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qtarn-render-test", "");
+    TempDir() : TempFolder ("qtarn-render-test") {}
 };
 
 std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)

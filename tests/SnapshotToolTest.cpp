@@ -9,30 +9,20 @@
 
 namespace
 {
-struct Result
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using Result = testing_support::ProgramRun;
 
 Result runSnapshot (const juce::StringArray& args)
 {
     juce::StringArray command{ QTARN_SNAPSHOT_BIN };
     command.addArray (args);
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    return { (int) process.getExitCode(), text };
+    return testing_support::runProgram (command, 120000);
 }
 
-struct TempDir
+/** Paths as the tool's arguments take them. */
+struct TempDir : testing_support::TempFolder
 {
-    TempDir() { dir.createDirectory(); }
-    ~TempDir() { dir.deleteRecursively(); }
+    TempDir() : TempFolder ("qtarn-snapshot-test") {}
     juce::String operator/ (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qtarn-snapshot-test", "");
 };
 
 juce::Image load (const juce::String& path)

@@ -179,7 +179,7 @@ private:
         {
             allocation_counter::Armed guard;
             processor.processBlock (block, midi);
-            allocations = allocation_counter::allocations.load();
+            allocations = guard.count();
         }
         const auto micros = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - started).count();
 

@@ -50,4 +50,24 @@ juce::File settingsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Hesk").getChildFile ("Q-Tarn");
 }
+ProgramRun runProgram (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (timeoutMs);
+    return { (int) process.getExitCode(), text };
+}
+
+TempFolder::TempFolder (const juce::String& prefix)
+    : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, ""))
+{
+    dir.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    dir.deleteRecursively();
+}
 } // namespace testing_support

@@ -21,4 +21,24 @@ juce::AudioBuffer<float> noise (int channels, int length, float level, juce::int
 
 /** The machine settings file's folder under the temporary HOME. */
 juce::File settingsFolder();
+
+/** What a program started by runProgram did. */
+struct ProgramRun
+{
+    int exitCode = -1; // -1 when it could not be started
+    juce::String output; // stdout and stderr together
+};
+
+/** Runs command (the program, then its arguments) and waits up to timeoutMs for it to end. */
+ProgramRun runProgram (const juce::StringArray& command, int timeoutMs);
+
+/** A new folder under the system's temporary folder, removed with its contents at the end. */
+struct TempFolder
+{
+    explicit TempFolder (const juce::String& prefix);
+    ~TempFolder();
+    juce::File operator/ (const char* name) const { return dir.getChildFile (name); }
+
+    const juce::File dir;
+};
 } // namespace testing_support

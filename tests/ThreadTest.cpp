@@ -61,7 +61,7 @@ TEST (Threads, AudioAtBlockCadenceWhileTheEditorWorks)
 
     while (std::chrono::steady_clock::now() < until)
     {
-        editor.tick (1.0f / 30.0f, true);
+        editor.tick (1.0f / 30.0f);
         const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 0.5f);
         EXPECT_TRUE (picture.isValid());
 

@@ -74,7 +74,7 @@ int TarnEditor::panelGlowByte() const noexcept
 
 juce::RectangleList<int> TarnEditor::frame (bool windowVisible)
 {
-    tick (1.0f / 30.0f, true);
+    tick (1.0f / 30.0f);
 
     juce::RectangleList<int> areas;
 

@@ -108,7 +108,7 @@ double TarnEditor::Waterfall::addRow() noexcept
     return sumOfSquares;
 }
 
-void TarnEditor::tick (float dt, bool)
+void TarnEditor::tick (float dt)
 {
     clock += (double) dt;
 

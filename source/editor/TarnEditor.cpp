@@ -10,8 +10,7 @@ using namespace editorLayout;
 TarnEditor::TarnEditor (TarnProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      settingsPanel (p),
-      aboutPanel (p)
+      settingsPanel (p)
 {
     // Every paint starts by filling the whole editor, so nothing behind it needs drawing.
     setOpaque (true);

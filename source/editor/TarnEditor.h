@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+struct TestAccess;
+
 /** Q-TARN's editor: a fixed 960 x 640 design scaled as a whole by the machine setting, with
     nine knobs, the type plaque, a logo menu, two overlay pages and an animation that follows
     the processor's feeds 30 times a second.
@@ -89,8 +91,8 @@ public:
     /** The readout of a parameter id at value v. */
     static juce::String formatValue (const juce::String& id, float v);
 
-    /** One animation step of dt seconds (the flag is unused). */
-    void tick (float dt, bool);
+    /** One animation step of dt seconds. */
+    void tick (float dt);
 
     /** What the timer does: one tick, then a repaint of only the areas whose pixels the
         tick changed, or no repaint at all while the window cannot be seen (the first frame
@@ -102,9 +104,6 @@ public:
     static juce::PopupMenu buildLogoMenu();
     /** Acts on a chosen menu item id; 0 and unknown ids do nothing. */
     void menuItemChosen (int itemId);
-    void openSettings();
-    void openAbout();
-    void resetAllParameters();
     void closePanels();
 
     /** The delay before a tooltip appears, as last applied from the machine settings. */
@@ -117,7 +116,6 @@ public:
         aboutItem = 3
     };
 
-    static constexpr int timerIntervalMs = 33;
     static constexpr int maxMotes = 180;
     static constexpr int tooltipsOnDelayMs = 700;
     static constexpr int tooltipsOffDelayMs = 1000000000;
@@ -156,7 +154,14 @@ public:
     float bandGlow() const noexcept;
 
 private:
+    friend struct ::TestAccess;
+
+    static constexpr int timerIntervalMs = 33;
+
     void timerCallback() override;
+    void openSettings();
+    void openAbout();
+    void resetAllParameters();
     void applyMachineSettings();
     void setUpKnobs();
     void setUpPlaque();

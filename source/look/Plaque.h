@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct TestAccess;
+
 namespace suite
 {
 /** A dark plate divided into equal cells, one per name; the current choice is lit red and
@@ -18,12 +20,16 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    /** The cell under a local x position, clamped to the first and last cells. */
-    int indexAt (float x) const;
-
     juce::StringArray names;
     std::function<bool (int)> isSelected;
     std::function<void (int)> onPick;
+
+private:
+    friend struct ::TestAccess;
+
+    /** The cell under a local x position, clamped to the first and last cells. */
+    int indexAt (float x) const;
+
     /** The cell under the mouse, or -1. */
     int hover = -1;
 };

@@ -6,7 +6,7 @@
 
 namespace tarnui
 {
-const juce::String AboutPanel::versionLine { "Algorithmic reverb  -  version 1.0.0" };
+const juce::String AboutPanel::versionLine { "Algorithmic reverb  -  version " JucePlugin_VersionString };
 
 const juce::String AboutPanel::description {
     "Six reverb types, pre-delay, size, early reflections, tone filters, modulation and width. Made by Hesk."
@@ -19,11 +19,6 @@ const juce::String AboutPanel::legalNotices = juce::String::fromUTF8 (
 
 AboutPanel::AboutPanel()
     : OverlayPanel ("ABOUT", 500, 450)
-{
-}
-
-AboutPanel::AboutPanel (TarnProcessor&)
-    : AboutPanel()
 {
 }
 

@@ -2,20 +2,20 @@
 
 #include "panels/OverlayPanel.h"
 
-class TarnProcessor;
-
 namespace tarnui
 {
 /** The page that presents the product: logo, version, description and legal notices. */
 class AboutPanel : public OverlayPanel
 {
 public:
-    /** The processor is not used; the editor builds both of its pages the same way. */
-    explicit AboutPanel (TarnProcessor&);
     AboutPanel();
     ~AboutPanel() override = default;
 
+protected:
     void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
+
+private:
+    friend struct ::TestAccess;
 
     /** Where each text of the page goes inside content, top to bottom. */
     struct Bands
@@ -33,7 +33,6 @@ public:
     static const juce::String description;
     static const juce::String legalNotices;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };
 } // namespace tarnui

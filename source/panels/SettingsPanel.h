@@ -14,9 +14,6 @@ public:
     explicit SettingsPanel (TarnProcessor& processorToEdit);
     ~SettingsPanel() override = default;
 
-    void layoutContent (juce::Rectangle<int> content) override;
-    void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
-
     /** Reloads both controls from the processor, writing nothing. */
     void refresh();
     /** Stores both controls' values in the processor, writes the settings file and then
@@ -27,7 +24,13 @@ public:
     juce::ComboBox scaleBox;
     juce::ToggleButton tooltipsToggle { "Show tooltips" };
 
+protected:
+    void layoutContent (juce::Rectangle<int> content) override;
+    void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
+
 private:
+    friend struct ::TestAccess;
+
     void keepKeyboardFocus();
     TarnProcessor& processor;
     bool refreshing = false;

@@ -99,7 +99,7 @@ int run (const SnapshotOptions& options)
     {
         fillFeed (block, options.feed, t, random);
         processor.processBlock (block, midi);
-        editor->tick (1.0f / 30.0f, true);
+        editor->tick (1.0f / 30.0f);
     }
 
     // The editor applied and clamped the scale; the picture is its on-screen size.
