@@ -64,7 +64,6 @@ TEST (EngineVoicing, HallAtFullSizeAndLongestDecay)
 {
     const float sr = 48000.0f;
     const auto v = TarnProcessor::voice (TarnProcessor::spec (1), sr, 100.0f, 20.0f, 35.0f, 30.0f, 100.0f, 4999);
-    EXPECT_FLOAT_EQ (v.sizeScale, 1.65f);
     EXPECT_NEAR (v.tankLength[0], 0.06616 * sr, 0.5);
     EXPECT_NEAR (v.feedback[0], 0.9774f, 1e-4f);
     EXPECT_NEAR (v.damping[0], 0.1947f, 1e-4f);
@@ -96,7 +95,7 @@ TEST (EngineVoicing, TapsAndGainsAndGate)
 {
     const float sr = 44100.0f;
     const auto room = TarnProcessor::voice (TarnProcessor::spec (0), sr, 60.0f, 2.2f, 100.0f, 0, 50.0f, 4594);
-    const auto expectedTap0 = 4.3f * 0.001f * sr * 0.55f * (room.sizeScale * 0.4f + 0.6f);
+    const auto expectedTap0 = 4.3f * 0.001f * sr * 0.55f * (((1.3f * 60.0f) * 0.01f + 0.35f) * 0.4f + 0.6f);
     EXPECT_FLOAT_EQ (room.tapDelay[0][0], expectedTap0);
     EXPECT_FLOAT_EQ (room.tapDelay[1][0], expectedTap0 * 1.13f);
     EXPECT_FLOAT_EQ (room.earlyGain, 1.75f * 0.85f);

@@ -57,7 +57,6 @@ public:
     /** Everything the network needs that depends only on the parameters, derived once per block. */
     struct Voicing
     {
-        float sizeScale = 0;
         std::array<float, 8> tankLength {}, feedback {}, damping {};
         float diffusion = 0;
         float modDepth = 0;
