@@ -30,7 +30,7 @@ struct Twin
 {
     Twin (double rate, int type, TarnProcessor::InstructionSet set = TarnProcessor::fastestInstructionSet())
     {
-        fast.instructionSet = set;
+        TarnProcessor::TestProbe (fast).instructionSet = set;
         for (auto* p : { &fast, &plain })
         {
             setParam (*p, "type", (float) type);
@@ -156,7 +156,8 @@ TEST_P (EngineVariants, FastEngineFollowsThePlainFormWithinTolerance)
         EXPECT_EQ (twin.fast.historyWrite.load(), twin.plain.historyWrite.load()) << label;
         EXPECT_NEAR (twin.fast.outPeakL.load(), twin.plain.outPeakL.load(), tolerance) << label;
         EXPECT_NEAR (twin.fast.outPeakR.load(), twin.plain.outPeakR.load(), tolerance) << label;
-        EXPECT_EQ (twin.fast.tank[7].writeIndex, twin.plain.tank[7].writeIndex) << label;
+        EXPECT_EQ (TarnProcessor::TestProbe (twin.fast).tank[7].writeIndex, TarnProcessor::TestProbe (twin.plain).tank[7].writeIndex)
+            << label;
         worstOverall = std::max (worstOverall, worst);
     }
 
@@ -242,6 +243,7 @@ TEST (EngineEquivalence, GateOpensHoldsAndClosesOnTheSameSamples)
     auto burst = noise (2, 24000, 0.5f, 5);
     burst.clear (4800, 24000 - 4800);
 
+    TarnProcessor::TestProbe fast (twin.fast), plain (twin.plain);
     juce::Random random (11);
     for (int start = 0; start < burst.getNumSamples();)
     {
@@ -252,9 +254,9 @@ TEST (EngineEquivalence, GateOpensHoldsAndClosesOnTheSameSamples)
         twin.run (block);
         start += n;
 
-        ASSERT_EQ (twin.fast.gateHold, twin.plain.gateHold) << "at " << start;
-        ASSERT_EQ (twin.fast.gateGain, twin.plain.gateGain) << "at " << start;
-        ASSERT_EQ (twin.fast.gateEnv, twin.plain.gateEnv) << "at " << start;
+        ASSERT_EQ (fast.gateHold, plain.gateHold) << "at " << start;
+        ASSERT_EQ (fast.gateGain, plain.gateGain) << "at " << start;
+        ASSERT_EQ (fast.gateEnv, plain.gateEnv) << "at " << start;
     }
 }
 

@@ -215,6 +215,15 @@ struct BlockPlan
 {
     TarnProcessor& p;
     const TarnProcessor::Voicing& v;
+    std::array<TarnProcessor::Line, 2>& preLines;
+    std::array<TarnProcessor::Line, 2>& erLines;
+    std::array<std::array<TarnProcessor::Allpass, 4>, 2>& diffusers;
+    TarnProcessor::Smoother& predelaySmoothed;
+    TarnProcessor::Smoother& mixSmoothed;
+    TarnProcessor::Smoother& bypassFade;
+    float& gateEnv;
+    float& gateGain;
+    int& gateHold;
     float* left;
     float* right;
     bool stereoOut;
@@ -274,13 +283,12 @@ forcedinline float biquad (const float* c, std::array<float, 2>& s, float x) noe
 // allpass diffusers. Nothing here feeds back, so each step runs over the whole chunk.
 forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexcept
 {
-    auto& p = b.p;
     const auto& v = b.v;
 
     alignas (32) float pd[maxChunk];
-    const auto predelaySteady = ! p.predelaySmoothed.isSmoothing();
+    const auto predelaySteady = ! b.predelaySmoothed.isSmoothing();
     for (int i = 0; i < n; ++i)
-        pd[i] = p.predelaySmoothed.getNextValue();
+        pd[i] = b.predelaySmoothed.getNextValue();
     for (int i = n; i < maxChunk; ++i)
         pd[i] = pd[n - 1]; // lanes past the chunk are computed and ignored
 
@@ -307,7 +315,7 @@ forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexce
             u[i] = (dry[i] - dry[i]) == 0.0f ? dry[i] : 0.0f;
         }
 
-        auto& pre = p.preLines[ch];
+        auto& pre = b.preLines[ch];
         const auto preWrite = pre.writeIndex;
         writeRun (pre.buffer, pre.writeIndex, u, n);
         if (predelaySteady)
@@ -315,7 +323,7 @@ forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexce
         else
             readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y, n);
 
-        auto& er = p.erLines[ch];
+        auto& er = b.erLines[ch];
         const auto erWrite = er.writeIndex;
         writeRun (er.buffer, er.writeIndex, y, n);
         for (int i = 0; i < n; ++i)
@@ -331,7 +339,7 @@ forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexce
             u[i] = y[i] + earlyIntoDiffusers * r[i];
         }
 
-        for (auto& ap : p.diffusers[ch])
+        for (auto& ap : b.diffusers[ch])
             allpassRun (ap, u, n);
     }
 }
@@ -513,8 +521,8 @@ forcedinline void outputStage (BlockPlan& b, int offset, int n, const FrontOut& 
 
     for (int i = 0; i < n && b.mixRamping; ++i)
     {
-        const auto m = p.mixSmoothed.getNextValue() * p.bypassFade.getNextValue();
-        b.mixRamping = p.mixSmoothed.isSmoothing() || p.bypassFade.isSmoothing();
+        const auto m = b.mixSmoothed.getNextValue() * b.bypassFade.getNextValue();
+        b.mixRamping = b.mixSmoothed.isSmoothing() || b.bypassFade.isSmoothing();
         if (b.mixRamping)
         {
             // While the law moves, a few units in the last place of its gains are inaudible.
@@ -552,7 +560,6 @@ forcedinline void outputStage (BlockPlan& b, int offset, int n, const FrontOut& 
 /** One chunk through the whole network, stage by stage. */
 forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
 {
-    auto& p = b.p;
     const auto& v = b.v;
 
     FrontOut f;
@@ -577,7 +584,7 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
     ReadPositions at;
     readPositions (t, v.modDepth, n, at);
 
-    GateState g { p.gateEnv, p.gateGain, p.gateHold };
+    GateState g { b.gateEnv, b.gateGain, b.gateHold };
     alignas (32) float tails[2][maxChunk];
     tank (t, at, f, g, b, n, tails);
 
@@ -592,9 +599,9 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
     }
 
     b.cutState = cutState;
-    p.gateEnv = g.env;
-    p.gateGain = g.gain;
-    p.gateHold = g.hold;
+    b.gateEnv = g.env;
+    b.gateGain = g.gain;
+    b.gateHold = g.hold;
 }
 
 #if QTARN_PORTABLE
@@ -624,7 +631,7 @@ void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
 
 /** The longest chunk whose front end, run stage by stage, reads exactly what the sample-by-sample
     order would: no read may reach a slot that a later sample of the chunk writes. */
-int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexcept
+int chunkLength (const BlockPlan& b) noexcept
 {
     auto length = maxChunk;
     const auto limitBy = [&] (float delay, int lineSize)
@@ -633,15 +640,15 @@ int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexce
         length = delay < 1.0f ? 1 : std::min (length, lineSize - (int) std::ceil (delay));
     };
 
-    const auto& smoother = p.predelaySmoothed;
-    limitBy (std::min (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
-    limitBy (std::max (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
+    const auto& smoother = b.predelaySmoothed;
+    limitBy (std::min (smoother.getCurrentValue(), smoother.getTargetValue()), (int) b.preLines[0].buffer.size());
+    limitBy (std::max (smoother.getCurrentValue(), smoother.getTargetValue()), (int) b.preLines[0].buffer.size());
 
-    for (const auto& taps : v.tapDelay)
+    for (const auto& taps : b.v.tapDelay)
         for (auto delay : taps)
-            limitBy (delay, (int) p.erLines[0].buffer.size());
+            limitBy (delay, (int) b.erLines[0].buffer.size());
 
-    for (const auto& channel : p.diffusers)
+    for (const auto& channel : b.diffusers)
         for (const auto& ap : channel)
             length = std::min ({ length, std::max (1, (int) ap.delay), (int) ap.buffer.size() - (int) ap.delay });
 
@@ -817,7 +824,9 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
     predelaySmoothed.setTargetValue (std::max (1.0f, predelayParam->load() * 0.001f * sr));
     mixSmoothed.setTargetValue (mixParam->load() * 0.01f);
 
-    BlockPlan plan { *this, v, buffer.getWritePointer (0), buffer.getWritePointer (last), numChannels >= 2 };
+    BlockPlan plan { *this, v, preLines, erLines, diffusers, predelaySmoothed, mixSmoothed, bypassFade,
+                     gateEnv, gateGain, gateHold, buffer.getWritePointer (0), buffer.getWritePointer (last),
+                     numChannels >= 2 };
 
     for (size_t l = 0; l < 8; ++l)
     {
@@ -859,7 +868,7 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
                           : instructionSet == InstructionSet::avx2 ? runChunkAvx2
                                                                     : runChunkBaseline;
 #endif
-    const auto chunk = chunkLength (*this, v);
+    const auto chunk = chunkLength (plan);
     for (int offset = 0; offset < numSamples; offset += chunk)
         runChunk (plan, offset, std::min (chunk, numSamples - offset));
 
