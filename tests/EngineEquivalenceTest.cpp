@@ -25,17 +25,17 @@ constexpr Knob knobs[] {
     { "mod", 0.0f, 100.0f },      { "width", 0.0f, 100.0f },    { "mix", 0.0f, 100.0f },
 };
 
-/** Two processors with the same settings: one runs the engine, the other the reference. */
+/** Two processors with the same settings: one prepared and run by the engine, the other by
+    the reference. */
 struct Twin
 {
     Twin (double rate, int type, TarnProcessor::InstructionSet set = TarnProcessor::fastestInstructionSet())
     {
         TarnProcessor::TestProbe (fast).instructionSet = set;
-        for (auto* p : { &fast, &plain })
-        {
-            setParam (*p, "type", (float) type);
-            p->prepareToPlay (rate, 512);
-        }
+        setParam (fast, "type", (float) type);
+        setParam (plain, "type", (float) type);
+        fast.prepareToPlay (rate, 512);
+        referencePrepare (plain, rate);
     }
 
     void set (const juce::String& id, float value)

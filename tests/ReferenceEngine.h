@@ -99,16 +99,70 @@ inline std::array<float, 6> lowPass (float sr, float f)
     const auto c = 1.0f / (1.0f + invQ * n + n * n);
     return { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - n * n), c * (1.0f - invQ * n + n * n) };
 }
+
+constexpr float diffuserMs[4] { 4.77f, 3.59f, 12.73f, 9.31f };
 } // namespace reference
+
+/** Prepares a processor for a rate the way the sound is defined to start: every line sized,
+    cleared and at slot 0, the diffusers' whole-sample delays, the oscillators' starting
+    phases, the filters, the gate and the smoothers. Done without the processor's own
+    prepareToPlay, so that a fault there shows against it. */
+inline void referencePrepare (TarnProcessor& p, double sr)
+{
+    TarnProcessor::TestProbe n (p);
+    p.sampleRate = sr;
+
+    const auto size = [] (std::vector<float>& buffer, int& writeIndex, int length)
+    {
+        buffer.assign ((size_t) std::max (4, length), 0.0f);
+        writeIndex = 0;
+    };
+
+    for (auto& line : n.preLines)
+        size (line.buffer, line.writeIndex, (int) (0.26 * sr) + 8);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t stage = 0; stage < 4; ++stage)
+        {
+            const auto ms = reference::diffuserMs[stage];
+            auto& ap = n.diffusers[ch][stage];
+            size (ap.buffer, ap.writeIndex, (int) (sr * 1.6 * ms / 1000.0) + 8);
+            const auto spreadMs = (ch == 0 ? 1.0f : 1.07f) * ms;
+            ap.delay = (float) (int) ((double) spreadMs * 0.001 * sr);
+        }
+
+    for (auto& line : n.erLines)
+        size (line.buffer, line.writeIndex, (int) (0.104 * sr) + 8);
+
+    for (size_t b = 0; b < 8; ++b)
+    {
+        size (n.tank[b].buffer, n.tank[b].writeIndex, (int) (sr * 2.7 * reference::tankMs[b] / 1000.0) + 64);
+        n.dampState[b] = 0.0f;
+        n.lfoPhase[b] = (float) b * 0.785f;
+    }
+
+    for (auto* filter : { &n.lowCut[0], &n.lowCut[1], &n.highCut[0], &n.highCut[1] })
+        filter->reset();
+
+    n.lastLowCut = n.lastHighCut = -1.0f;
+    n.gateEnv = 0.0f;
+    n.gateGain = 1.0f;
+    n.gateHold = 0;
+
+    n.mixSmoothed.reset (sr, 0.03);
+    n.mixSmoothed.setCurrentAndTargetValue (p.mixParam->load() / 100.0f);
+    n.predelaySmoothed.reset (sr, 0.1);
+    n.predelaySmoothed.setCurrentAndTargetValue (p.predelayParam->load() * 0.001f * (float) sr);
+}
 
 /** The signal flow in its plain per-sample form, over a processor's own state: the reference the
     engine's fast processBlock is held to. Slow on purpose; every step is written as the sound
-    is defined, one sample and one line at a time. */
-inline void referenceProcessBlock (TarnProcessor& processor, juce::AudioBuffer<float>& buffer)
+    is defined, one sample and one line at a time, and the block's values and filter designs
+    come from the formulas above, not from the engine's. */
+inline void referenceProcessBlock (TarnProcessor& p, juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
-    auto& p = processor;
-    TarnProcessor::TestProbe n (processor);
+    TarnProcessor::TestProbe n (p);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
