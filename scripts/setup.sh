@@ -16,6 +16,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   jackd2 jack-tools jack-capture jalv lilv-utils lv2-dev xdotool dragonfly-reverb-lv2 ardour
   ccache dpkg-dev lintian man-db file clang-format
+  g++-aarch64-linux-gnu
   lv2-dev sordi
 )
 

@@ -18,17 +18,17 @@ constexpr float tolerance = 1e-5f;
 // The controls automation moves, over their whole ranges.
 constexpr const auto& knobs = parameter_table::floats;
 
-/** Two processors with the same settings: one runs the engine, the other the reference. */
+/** Two processors with the same settings: one prepared and run by the engine, the other by
+    the reference. */
 struct Twin
 {
     Twin (double rate, int type, TarnProcessor::InstructionSet set = TarnProcessor::fastestInstructionSet())
     {
-        fast.instructionSet = set;
-        for (auto* p : { &fast, &plain })
-        {
-            setParam (*p, "type", (float) type);
-            p->prepareToPlay (rate, 512);
-        }
+        TarnProcessor::TestProbe (fast).instructionSet = set;
+        setParam (fast, "type", (float) type);
+        setParam (plain, "type", (float) type);
+        fast.prepareToPlay (rate, 512);
+        referencePrepare (plain, rate);
     }
 
     void set (const juce::String& id, float value)
@@ -149,7 +149,8 @@ TEST_P (EngineVariants, FastEngineFollowsThePlainFormWithinTolerance)
         EXPECT_EQ (twin.fast.historyWrite.load(), twin.plain.historyWrite.load()) << label;
         EXPECT_NEAR (twin.fast.outPeakL.load(), twin.plain.outPeakL.load(), tolerance) << label;
         EXPECT_NEAR (twin.fast.outPeakR.load(), twin.plain.outPeakR.load(), tolerance) << label;
-        EXPECT_EQ (twin.fast.tank[7].writeIndex, twin.plain.tank[7].writeIndex) << label;
+        EXPECT_EQ (TarnProcessor::TestProbe (twin.fast).tank[7].writeIndex, TarnProcessor::TestProbe (twin.plain).tank[7].writeIndex)
+            << label;
         worstOverall = std::max (worstOverall, worst);
     }
 
@@ -235,6 +236,7 @@ TEST (EngineEquivalence, GateOpensHoldsAndClosesOnTheSameSamples)
     auto burst = noise (2, 24000, 0.5f, 5);
     burst.clear (4800, 24000 - 4800);
 
+    TarnProcessor::TestProbe fast (twin.fast), plain (twin.plain);
     juce::Random random (11);
     for (int start = 0; start < burst.getNumSamples();)
     {
@@ -245,9 +247,9 @@ TEST (EngineEquivalence, GateOpensHoldsAndClosesOnTheSameSamples)
         twin.run (block);
         start += n;
 
-        ASSERT_EQ (twin.fast.gateHold, twin.plain.gateHold) << "at " << start;
-        ASSERT_EQ (twin.fast.gateGain, twin.plain.gateGain) << "at " << start;
-        ASSERT_EQ (twin.fast.gateEnv, twin.plain.gateEnv) << "at " << start;
+        ASSERT_EQ (fast.gateHold, plain.gateHold) << "at " << start;
+        ASSERT_EQ (fast.gateGain, plain.gateGain) << "at " << start;
+        ASSERT_EQ (fast.gateEnv, plain.gateEnv) << "at " << start;
     }
 }
 

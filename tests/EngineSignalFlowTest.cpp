@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +56,24 @@ TEST (EngineSignalFlow, MixZeroPassesTheInputBitForBit)
 
 TEST (EngineSignalFlow, MixFullIsTheWetSignalOnly)
 {
-    // The same network with two different dry signals that share the wet input: with mix 100
-    // the dry term is cos(pi/2) in single precision, about -4.4e-8 of the input.
+    // At mix 100 every output sample is the wet signal, which the history ring also holds (as
+    // the mean of the two channels), plus the dry input times cos(pi/2) in single precision,
+    // about -4.4e-8: nothing more of the dry signal.
     Prepared s (48000.0, { { "mix", 100.0f } });
-    auto input = impulse (2, 4800);
+    const auto input = noise (2, 6000, 0.9f);
     const auto out = render (s.p, input, 512);
-    EXPECT_NEAR (out.getSample (0, 0), std::cos (1.57079637f), 1e-9f); // nothing wet arrives at sample 0
+
+    const auto leak = std::abs (std::cos (1.57079637f));
+    double wetEnergy = 0;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto wet = s.p.historyRing[(size_t) i].load();
+        wetEnergy += (double) wet * wet;
+        const auto mean = 0.5f * (out.getSample (0, i) + out.getSample (1, i));
+        const auto dryBound = 0.5f * (std::abs (input.getSample (0, i)) + std::abs (input.getSample (1, i))) * leak;
+        ASSERT_NEAR (mean, wet, dryBound + 1e-6f * std::abs (wet) + 1e-7f) << "sample " << i;
+    }
+    EXPECT_GT (wetEnergy / input.getNumSamples(), 1e-4); // and the wet signal is there
 }
 
 TEST (EngineSignalFlow, MonoBufferFeedsBothChannelsAndGetsTheirMean)
@@ -135,47 +148,93 @@ TEST (EngineSignalFlow, WidthZeroMakesTheWetSignalMono)
         ASSERT_NEAR (out.getSample (0, i), out.getSample (1, i), 1e-6f) << i;
 }
 
+namespace
+{
+/** Gain in dB of the coefficients' filter for a steady sine at f, measured by running one. */
+double measuredGainDb (const juce::dsp::IIR::Coefficients<float>::Ptr& coefficients, double rate, double f)
+{
+    juce::dsp::IIR::Filter<float> filter (coefficients);
+    // A whole number of periods, so the correlation below holds no stray part of one.
+    const auto periods = std::max (1.0, std::floor (0.5 * f));
+    const auto settle = (int) rate, measure = (int) std::lround (periods * rate / f);
+    double sinSum = 0, cosSum = 0;
+    for (int i = 0; i < settle + measure; ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * f * i / rate;
+        const auto y = filter.processSample ((float) std::sin (phase));
+        if (i >= settle)
+        {
+            sinSum += y * std::sin (phase);
+            cosSum += y * std::cos (phase);
+        }
+    }
+    const auto amplitude = 2.0 * std::sqrt (sinSum * sinSum + cosSum * cosSum) / measure;
+    return 20.0 * std::log10 (amplitude);
+}
+} // namespace
+
+// Each cut filter is about 3 dB down at its frequency (Q 0.7: 20 log10 0.7 = -3.1 dB), at every
+// rate; the high cut sits at 0.45 of the rate where the knob asks for more.
+TEST (EngineSignalFlow, FiltersAreThreeDecibelsDownAtTheirCutOff)
+{
+    struct Case
+    {
+        double rate;
+        float lowcut, highcut;
+        double highAt;
+    };
+    const Case cases[] {
+        { 44100.0, 20.0f, 1000.0f, 1000.0 },  { 44100.0, 120.0f, 20000.0f, 19845.0 }, { 48000.0, 1000.0f, 8000.0f, 8000.0 },
+        { 48000.0, 250.0f, 20000.0f, 20000.0 }, { 96000.0, 20.0f, 20000.0f, 20000.0 }, { 96000.0, 700.0f, 3000.0f, 3000.0 },
+        { 22050.0, 80.0f, 15000.0f, 9922.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz rate, cuts " + juce::String (c.lowcut) + " / " + juce::String (c.highcut));
+        Prepared s (c.rate, { { "lowcut", c.lowcut }, { "highcut", c.highcut } });
+        auto block = noise (2, 64, 0.1f);
+        juce::MidiBuffer midi;
+        s.p.processBlock (block, midi);
+        TarnProcessor::TestProbe in (s.p);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR (measuredGainDb (in.lowCut[(size_t) ch].coefficients, c.rate, c.lowcut), -3.1, 0.15) << ch;
+            EXPECT_NEAR (measuredGainDb (in.highCut[(size_t) ch].coefficients, c.rate, c.highAt), -3.1, 0.15) << ch;
+            // Well inside the band both pass the signal; well outside they cut it.
+            const auto middle = std::sqrt ((double) c.lowcut * c.highAt);
+            EXPECT_NEAR (measuredGainDb (in.lowCut[(size_t) ch].coefficients, c.rate, middle), 0.0, 0.5) << ch;
+            EXPECT_NEAR (measuredGainDb (in.highCut[(size_t) ch].coefficients, c.rate, middle), 0.0, 0.5) << ch;
+            EXPECT_LT (measuredGainDb (in.lowCut[(size_t) ch].coefficients, c.rate, c.lowcut / 8.0), -20.0) << ch;
+        }
+    }
+}
+
 TEST (EngineSignalFlow, FilterRedesignThreshold)
 {
+    // A move of 0.01 Hz or less keeps the filters as they are; anything more designs them anew.
     Prepared s;
     auto block = noise (2, 64, 0.1f);
     juce::MidiBuffer midi;
     s.p.processBlock (block, midi);
+    TarnProcessor::TestProbe in (s.p);
     const auto base = s.p.lowcutParam->load();
-    EXPECT_EQ (s.p.lastLowCut, base);
-    EXPECT_NEAR (base, 120.0f, 1e-3f);
+    EXPECT_EQ (in.lastLowCut, base);
 
-    const auto before = s.p.lowCut[1].coefficients->coefficients;
+    const auto before = in.lowCut[1].coefficients->coefficients;
     s.p.lowcutParam->store (base + 0.009f);
     s.p.processBlock (block, midi);
-    EXPECT_EQ (s.p.lastLowCut, base);
-    EXPECT_EQ (s.p.lowCut[1].coefficients->coefficients, before);
+    EXPECT_EQ (in.lastLowCut, base);
+    EXPECT_EQ (in.lowCut[1].coefficients->coefficients, before);
 
     s.p.lowcutParam->store (base + 0.02f);
     s.p.processBlock (block, midi);
-    EXPECT_EQ (s.p.lastLowCut, base + 0.02f);
-    EXPECT_NE (s.p.lowCut[1].coefficients->coefficients, before);
-
-    // Same values as the framework's own designs, left and right alike.
-    const auto expectedLow = juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, base + 0.02f, 0.7f);
-    const auto expectedHigh = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, s.p.lastHighCut, 0.7f);
-    EXPECT_EQ (s.p.lowCut[0].coefficients->coefficients, expectedLow->coefficients);
-    EXPECT_EQ (s.p.lowCut[1].coefficients->coefficients, expectedLow->coefficients);
-    EXPECT_EQ (s.p.highCut[0].coefficients->coefficients, expectedHigh->coefficients);
-    EXPECT_EQ (s.p.highCut[1].coefficients->coefficients, expectedHigh->coefficients);
-}
-
-TEST (EngineSignalFlow, HighCutDesignIsCappedBelowNyquist)
-{
-    for (auto [rate, designed] : { std::pair { 44100.0, 19845.0f }, std::pair { 48000.0, 20000.0f } })
-    {
-        Prepared s (rate, { { "highcut", 20000.0f } });
-        auto block = noise (2, 16, 0.1f);
-        juce::MidiBuffer midi;
-        s.p.processBlock (block, midi);
-        const auto expected = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, designed, 0.7f);
-        EXPECT_EQ (s.p.highCut[0].coefficients->coefficients, expected->coefficients) << rate;
-    }
+    EXPECT_EQ (in.lastLowCut, base + 0.02f);
+    EXPECT_NE (in.lowCut[1].coefficients->coefficients, before);
+    // Left and right alike.
+    EXPECT_EQ (in.lowCut[0].coefficients->coefficients, in.lowCut[1].coefficients->coefficients);
+    EXPECT_EQ (in.highCut[0].coefficients->coefficients, in.highCut[1].coefficients->coefficients);
 }
 
 TEST (EngineSignalFlow, GateOpensHoldsAndCloses)
@@ -183,6 +242,7 @@ TEST (EngineSignalFlow, GateOpensHoldsAndCloses)
     const double rate = 48000.0;
     const float decay = 1.0f;
     Prepared s (rate, { { "type", 5.0f }, { "decay", decay }, { "predelay", 0.0f } });
+    TarnProcessor::TestProbe gate (s.p);
 
     juce::AudioBuffer<float> burst (2, 4800);
     burst.clear();
@@ -192,53 +252,53 @@ TEST (EngineSignalFlow, GateOpensHoldsAndCloses)
 
     // Open while the envelope is high (the first few samples dip before it crosses 0.02).
     s.p.processBlock (burst, midi);
-    EXPECT_GT (s.p.gateEnv, 0.02f);
-    EXPECT_NEAR (s.p.gateGain, 1.0f, 1e-5f);
+    EXPECT_GT (gate.gateEnv, 0.02f);
+    EXPECT_NEAR (gate.gateGain, 1.0f, 1e-5f);
 
     // After the burst the envelope falls below 0.02; the hold then counts down one per sample.
     const auto hold = (int) (std::min (decay * 0.25f, 0.6f) * (float) rate);
     juce::AudioBuffer<float> silence (2, 1);
     int samplesUntilClosing = 0;
-    while (s.p.gateHold == hold || s.p.gateEnv > 0.02f)
+    while (gate.gateHold == hold || gate.gateEnv > 0.02f)
     {
         silence.clear();
         s.p.processBlock (silence, midi);
         ASSERT_LT (++samplesUntilClosing, 48000);
     }
-    EXPECT_EQ (s.p.gateHold, hold - 1);
+    EXPECT_EQ (gate.gateHold, hold - 1);
     for (int i = 0; i < hold - 2; ++i)
     {
         silence.clear();
         s.p.processBlock (silence, midi);
     }
-    EXPECT_EQ (s.p.gateHold, 1);
-    EXPECT_NEAR (s.p.gateGain, 1.0f, 1e-5f);
+    EXPECT_EQ (gate.gateHold, 1);
+    EXPECT_NEAR (gate.gateGain, 1.0f, 1e-5f);
 
     // Closing: once the hold runs out, each step takes 0.15 % of the remaining distance.
-    const auto open = s.p.gateGain;
+    const auto open = gate.gateGain;
     silence.clear();
     s.p.processBlock (silence, midi);
-    EXPECT_EQ (s.p.gateHold, 0);
-    EXPECT_EQ (s.p.gateGain, open + (0.0f - open) * 0.0015f);
+    EXPECT_EQ (gate.gateHold, 0);
+    EXPECT_EQ (gate.gateGain, open + (0.0f - open) * 0.0015f);
     for (int i = 0; i < 20000; ++i)
     {
         silence.clear();
         s.p.processBlock (silence, midi);
     }
-    EXPECT_LT (s.p.gateGain, 1e-6f);
+    EXPECT_LT (gate.gateGain, 1e-6f);
 
     // Re-opening steps 2 % of the distance per sample, from the sample the envelope crosses 0.02.
     juce::AudioBuffer<float> loud (2, 1);
     float gainBefore = 0;
-    for (int i = 0; i < 100 && s.p.gateHold == 0; ++i)
+    for (int i = 0; i < 100 && gate.gateHold == 0; ++i)
     {
         loud.setSample (0, 0, 0.5f);
         loud.setSample (1, 0, 0.5f);
-        gainBefore = s.p.gateGain;
+        gainBefore = gate.gateGain;
         s.p.processBlock (loud, midi);
     }
-    EXPECT_EQ (s.p.gateHold, hold);
-    EXPECT_FLOAT_EQ (s.p.gateGain, gainBefore + (1.0f - gainBefore) * 0.02f);
+    EXPECT_EQ (gate.gateHold, hold);
+    EXPECT_FLOAT_EQ (gate.gateGain, gainBefore + (1.0f - gainBefore) * 0.02f);
 }
 
 TEST (EngineSignalFlow, EveryTypeHasAFiniteDecayingTail)

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,6 @@ TEST (EngineVoicing, HallAtFullSizeAndLongestDecay)
 {
     const float sr = 48000.0f;
     const auto v = TarnProcessor::voice (TarnProcessor::spec (1), sr, 100.0f, 20.0f, 35.0f, 30.0f, 100.0f, 4999);
-    EXPECT_FLOAT_EQ (v.sizeScale, 1.65f);
     EXPECT_NEAR (v.tankLength[0], 0.06616 * sr, 0.5);
     EXPECT_NEAR (v.feedback[0], 0.9774f, 1e-4f);
     EXPECT_NEAR (v.damping[0], 0.1947f, 1e-4f);
@@ -92,31 +92,143 @@ TEST (EngineVoicing, DampingStaysInsideItsClampForEveryType)
             }
 }
 
-TEST (EngineVoicing, TapsAndGainsAndGate)
+namespace
 {
-    const float sr = 44100.0f;
-    const auto room = TarnProcessor::voice (TarnProcessor::spec (0), sr, 60.0f, 2.2f, 100.0f, 0, 50.0f, 4594);
-    const auto expectedTap0 = 4.3f * 0.001f * sr * 0.55f * (room.sizeScale * 0.4f + 0.6f);
-    EXPECT_FLOAT_EQ (room.tapDelay[0][0], expectedTap0);
-    EXPECT_FLOAT_EQ (room.tapDelay[1][0], expectedTap0 * 1.13f);
-    EXPECT_FLOAT_EQ (room.earlyGain, 1.75f * 0.85f);
-    EXPECT_FLOAT_EQ (room.tailGain, 0.3f);
-    EXPECT_FLOAT_EQ (room.width, 0.5f);
+int impulseAt (double rate)
+{
+    return (int) (0.2 * rate);
+}
+
+juce::AudioBuffer<float> impulseResponse (int type, double rate, float early, float seconds)
+{
+    TarnProcessor p;
+    for (auto [id, value] : { std::pair { "type", (float) type }, { "size", 60.0f }, { "predelay", 0.0f },
+                              { "early", early }, { "mix", 100.0f }, { "width", 100.0f }, { "lowcut", 20.0f },
+                              { "highcut", 4000.0f } })
+        testing_support::setParam (p, id, value);
+    p.prepareToPlay (rate, 512);
+    // The impulse comes once the pre-delay has settled on its one-sample floor.
+    juce::AudioBuffer<float> input (2, impulseAt (rate) + (int) (seconds * (float) rate));
+    input.clear();
+    input.setSample (0, impulseAt (rate), 1.0f);
+    input.setSample (1, impulseAt (rate), 1.0f);
+    auto out = testing_support::render (p, input, 512);
+    // From the impulse on.
+    juce::AudioBuffer<float> response (2, out.getNumSamples() - impulseAt (rate));
+    for (int ch = 0; ch < 2; ++ch)
+        response.copyFrom (ch, 0, out, ch, impulseAt (rate), response.getNumSamples());
+    return response;
+}
+
+/** The largest magnitude within 12 samples of a position: where it is and its value. */
+std::pair<double, float> peakNear (const juce::AudioBuffer<float>& b, int ch, double position)
+{
+    auto best = (int) position;
+    for (auto i = std::max (0, (int) position - 12); i <= (int) position + 12; ++i)
+        if (std::abs (b.getSample (ch, i)) > std::abs (b.getSample (ch, best)))
+            best = i;
+    return { (double) best, b.getSample (ch, best) };
+}
+
+double energy (const juce::AudioBuffer<float>& b, int ch, int from, int to)
+{
+    double sum = 0;
+    for (int i = from; i < to; ++i)
+        sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
+    return sum;
+}
+} // namespace
+
+// The early reflections, measured in an impulse response before the tank's first echo: each
+// tap arrives at its time (the right channel's 1.13 times later) with its sign, the early knob
+// scales them by (1.5 e + 0.25) and the tail by (1.1 - 0.8 e).
+TEST (EngineVoicing, TapsAndGainsInAnImpulseResponse)
+{
+    constexpr float tapMs[10] { 4.3f, 7.9f, 11.7f, 16.1f, 19.3f, 23.9f, 29.1f, 35.3f, 41.9f, 47.3f };
+    const double rate = 48000.0;
+    const auto sizeScale = 1.3f * 0.6f + 0.35f;
+
+    for (int type : { 0, 3, 5 })
+    {
+        SCOPED_TRACE (TarnProcessor::typeNames[type]);
+        const auto& s = TarnProcessor::spec (type);
+        const auto full = impulseResponse (type, rate, 100.0f, 0.5f);
+        const auto none = impulseResponse (type, rate, 0.0f, 0.5f);
+
+        // Nothing comes back from the tank before its shortest line has gone round once.
+        const auto firstEcho = 0.0297 * s.lengthScale * sizeScale * rate - 0.0025 * s.modScale * rate;
+        int tapsSeen = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double delay = 0.0;
+            for (int k = 0; k < 10; ++k)
+            {
+                const auto at = 1.0 + tapMs[k] * 0.001 * rate * s.earlySpread * (0.6 + 0.4 * sizeScale) * (ch == 0 ? 1.0 : 1.13);
+                if (at + 2.0 >= firstEcho)
+                    break;
+
+                // The high cut turns each tap into a short bump, late by the filter's own delay,
+                // which the first tap measures.
+                const auto [peak, value] = peakNear (full, ch, at + delay);
+                if (k == 0)
+                {
+                    delay = peak - at;
+                    EXPECT_GE (delay, -1.0) << "channel " << ch;
+                    EXPECT_LE (delay, 6.0) << "channel " << ch;
+                }
+                EXPECT_NEAR (peak, at + delay, 1.5) << "channel " << ch << " tap " << k;
+                EXPECT_EQ (value > 0.0f, k % 2 == 0) << "channel " << ch << " tap " << k;
+                ++tapsSeen;
+            }
+            const auto earlyEnd = (int) firstEcho - 1;
+            EXPECT_NEAR (energy (full, ch, 0, earlyEnd) / energy (none, ch, 0, earlyEnd), 7.0 * 7.0, 0.01 * 49.0);
+            // (An impulse is too short to open the gate, whose tail is gone by then.)
+            const auto lateFrom = (int) (0.2 * rate);
+            if (! s.gated)
+                EXPECT_NEAR (energy (full, ch, lateFrom, full.getNumSamples()) / energy (none, ch, lateFrom, none.getNumSamples()),
+                         (0.3 / 1.1) * (0.3 / 1.1), 0.01 * (0.3 / 1.1) * (0.3 / 1.1));
+        }
+        EXPECT_GE (tapsSeen, 2);
+    }
 
     // A tiny early-reflection line caps the taps at its size - 4.
-    const auto capped = TarnProcessor::voice (TarnProcessor::spec (1), sr, 100.0f, 2.2f, 0, 0, 0, 100);
+    const auto capped = TarnProcessor::voice (TarnProcessor::spec (1), 44100.0f, 100.0f, 2.2f, 0, 0, 0, 100);
     for (auto& channel : capped.tapDelay)
         for (auto d : channel)
             EXPECT_LE (d, 96.0f);
+}
 
-    const auto gated = TarnProcessor::voice (TarnProcessor::spec (5), sr, 60.0f, 1.0f, 0, 0, 0, 4594);
-    EXPECT_TRUE (gated.gated);
-    EXPECT_EQ (gated.holdLength, (int) (0.25f * sr));
-    const auto longGate = TarnProcessor::voice (TarnProcessor::spec (5), sr, 60.0f, 20.0f, 0, 0, 0, 4594);
-    EXPECT_EQ (longGate.holdLength, (int) (0.6f * sr));
-    EXPECT_FLOAT_EQ (gated.releaseExponent, -1.0f / (0.08f * sr));
+// The gate holds for a quarter of the decay time after the input falls silent, at most 0.6 s.
+TEST (EngineVoicing, GateHoldFollowsTheDecayUpToItsCap)
+{
+    const double rate = 48000.0;
+    for (auto [decay, seconds] : { std::pair { 1.0f, 0.25 }, { 2.0f, 0.5 }, { 20.0f, 0.6 } })
+    {
+        TarnProcessor p;
+        for (auto [id, value] : { std::pair { "type", 5.0f }, { "decay", decay }, { "predelay", 0.0f } })
+            testing_support::setParam (p, id, value);
+        p.prepareToPlay (rate, 512);
+        TarnProcessor::TestProbe gate (p);
 
-    // Deepest modulation: PLATE at full mod is 3.25 ms.
-    const auto plate = TarnProcessor::voice (TarnProcessor::spec (3), 48000.0f, 0, 1, 0, 100.0f, 0, 4999);
-    EXPECT_NEAR (plate.modDepth, 0.00325f * 48000.0f, 1e-3f);
+        auto burst = testing_support::noise (2, 4800, 0.5f);
+        juce::MidiBuffer midi;
+        p.processBlock (burst, midi);
+
+        // Count the samples of silence from the last one that kept the gate fully held to
+        // the first with no hold left.
+        juce::AudioBuffer<float> silence (2, 1);
+        int held = -1, counted = 0;
+        while (gate.gateHold > 0 && counted < (int) rate * 2)
+        {
+            const auto before = gate.gateHold;
+            silence.clear();
+            p.processBlock (silence, midi);
+            ++counted;
+            if (held < 0 && gate.gateHold < before)
+                held = 0;
+            if (held >= 0)
+                ++held;
+        }
+        EXPECT_NEAR (held, seconds * rate, 2.0) << "decay " << decay;
+    }
 }

@@ -63,13 +63,24 @@ bool TarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == out;
 }
 
+namespace
+{
+// Line sizes: each holds the longest delay its readers can ask for, with room to spare.
+constexpr double preDelayLineSeconds = 0.26;   // the longest pre-delay is 250 ms
+constexpr double earlyLineSeconds = 0.104;     // the longest tap is about 88 ms
+constexpr double diffuserHeadroom = 1.6;       // × each diffuser's nominal delay
+constexpr double tankHeadroom = 2.7;           // × each line's nominal length, for size and modulation
+constexpr int tankSlack = 64;                  // samples
+constexpr float oscillatorPhaseSpacing = 0.785f; // radians between neighbouring lines' oscillators at the start
+} // namespace
+
 void TarnProcessor::prepareToPlay (double newSampleRate, int)
 {
     const auto sr = newSampleRate;
     sampleRate = sr;
 
     for (auto& line : preLines)
-        line.resize (std::max (4, (int) (0.26 * sr) + 8));
+        line.resize (std::max (4, (int) (preDelayLineSeconds * sr) + 8));
 
     static constexpr float channelSpread[2] { 1.0f, 1.07f };
 
@@ -79,7 +90,7 @@ void TarnProcessor::prepareToPlay (double newSampleRate, int)
         {
             const auto ms = diffuserMs[stage];
             auto& ap = diffusers[ch][stage];
-            ap.buffer.assign ((size_t) std::max (4, (int) (sr * 1.6 * ms / 1000.0) + 8), 0.0f);
+            ap.buffer.assign ((size_t) std::max (4, (int) (sr * diffuserHeadroom * ms / 1000.0) + 8), 0.0f);
             ap.writeIndex = 0;
             // The spread is applied in single precision, the rest in double.
             ap.delay = (float) (int) ((double) (channelSpread[ch] * ms) * 0.001 * sr);
@@ -87,13 +98,13 @@ void TarnProcessor::prepareToPlay (double newSampleRate, int)
     }
 
     for (auto& line : erLines)
-        line.resize (std::max (4, (int) (0.104 * sr) + 8));
+        line.resize (std::max (4, (int) (earlyLineSeconds * sr) + 8));
 
     for (size_t b = 0; b < 8; ++b)
     {
-        tank[b].resize (std::max (4, (int) (sr * 2.7 * tankMs[b] / 1000.0) + 64));
+        tank[b].resize (std::max (4, (int) (sr * tankHeadroom * tankMs[b] / 1000.0) + tankSlack));
         dampState[b] = 0.0f;
-        lfoPhase[b] = (float) b * 0.785f;
+        lfoPhase[b] = (float) b * oscillatorPhaseSpacing;
     }
 
     for (auto* filter : { &lowCut[0], &lowCut[1], &highCut[0], &highCut[1] })

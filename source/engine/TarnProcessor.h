@@ -57,7 +57,6 @@ public:
     /** Everything the network needs that depends only on the parameters, derived once per block. */
     struct Voicing
     {
-        float sizeScale = 0;
         std::array<float, 8> tankLength {}, feedback {}, damping {};
         float diffusion = 0;
         float modDepth = 0;
@@ -125,9 +124,6 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    /** The variant processBlock runs; tests may step it down to check the others. */
-    InstructionSet instructionSet = fastestInstructionSet();
-
     // Machine settings: message thread only.
     float uiScale = 1.0f;
     bool showTooltips = true;
@@ -139,19 +135,6 @@ public:
 
     double sampleRate = 48000.0;
 
-    std::array<Line, 2> preLines;
-    std::array<std::array<Allpass, 4>, 2> diffusers;
-    std::array<Line, 2> erLines;
-    std::array<Line, 8> tank;
-    std::array<float, 8> dampState {};
-    std::array<float, 8> lfoPhase {};
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowCut, highCut;
-    float lastLowCut = -1.0f, lastHighCut = -1.0f;
-    float gateEnv = 0.0f, gateGain = 1.0f;
-    int gateHold = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed, predelaySmoothed;
-    // Scales the mix: 1 while the effect is in, ramping to 0 on the way into bypass and back.
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade;
     static constexpr double bypassFadeSeconds = 0.005;
 
     std::atomic<float>* typeParam = nullptr;
@@ -165,7 +148,29 @@ public:
     std::atomic<float>* widthParam = nullptr;
     std::atomic<float>* mixParam = nullptr;
 
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** The engine tests' one way in to the private state below (tests/EngineProbe.h). */
+    struct TestProbe;
+
 private:
+    /** The variant processBlock runs; tests may step it down to check the others. */
+    InstructionSet instructionSet = fastestInstructionSet();
+
+    std::array<Line, 2> preLines;
+    std::array<std::array<Allpass, 4>, 2> diffusers;
+    std::array<Line, 2> erLines;
+    std::array<Line, 8> tank;
+    std::array<float, 8> dampState {};
+    std::array<float, 8> lfoPhase {};
+    std::array<juce::dsp::IIR::Filter<float>, 2> lowCut, highCut;
+    float lastLowCut = -1.0f, lastHighCut = -1.0f;
+    float gateEnv = 0.0f, gateGain = 1.0f;
+    int gateHold = 0;
+    Smoother mixSmoothed, predelaySmoothed;
+    // Scales the mix: 1 while the effect is in, ramping to 0 on the way into bypass and back.
+    Smoother bypassFade;
+
     void loadMachineSettings();
     void render (juce::AudioBuffer<float>&) noexcept;
     /** Silences channels beyond the stereo pair and publishes the input peaks; returns the

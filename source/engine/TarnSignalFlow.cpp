@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <cstring>
 
+// The portable build has no x86 variants and asks the processor nothing: GCC's vector
+// extensions compile to whatever the target has (NEON on aarch64) or to scalar code.
+#ifndef QTARN_PORTABLE
+    #if defined(__x86_64__)
+        #define QTARN_PORTABLE 0
+    #else
+        #define QTARN_PORTABLE 1
+    #endif
+#endif
+
 /** The tank's eight lines side by side: two SSE registers on the baseline build, one AVX
     register where the processor has it. */
 using Lanes = float __attribute__ ((vector_size (32)));
@@ -185,11 +195,35 @@ forcedinline void allpassRun (TarnProcessor::Allpass& ap, float* x, int n) noexc
     writeRun (ap.buffer, ap.writeIndex, v, n);
 }
 
+// Constants of the signal flow, with their units.
+constexpr float twoPi = 6.28318548f;                // radians: one oscillator turn
+constexpr float quarterTurn = 1.57079637f;          // radians: the equal-power law's angle at full mix
+constexpr float earlySumGain = 0.35f;               // scales the ten-tap sum into r
+constexpr float earlyIntoDiffusers = 0.3f;          // share of r added to the pre-delayed sample
+constexpr float tankInputGain = 0.5f;               // diffused sample into each tank line
+constexpr float householderShare = 0.25f;           // 2/8 of the lines' sum, taken from each line
+constexpr float tailTapGain = 0.5f;                 // alternating-sign sum of four lines per side
+constexpr float minTankDelay = 8.0f;                // samples
+constexpr int tankReadMargin = 8;                   // samples kept clear of the write index
+constexpr float oscillatorSpreadPerLine = 0.13f;    // line b's oscillator runs at (1 + 0.13 b) × the base rate
+constexpr float gateThreshold = 0.02f;              // linear envelope level (about -34 dBFS) that holds the gate open
+constexpr float gateOpenStep = 0.02f;               // share of the remaining distance per sample, opening
+constexpr float gateCloseStep = 0.0015f;            // the same, closing (a time constant of about 667 samples)
+
 /** Everything one block needs, gathered once so the per-sample code touches only this. */
 struct BlockPlan
 {
     TarnProcessor& p;
     const TarnProcessor::Voicing& v;
+    std::array<TarnProcessor::Line, 2>& preLines;
+    std::array<TarnProcessor::Line, 2>& erLines;
+    std::array<std::array<TarnProcessor::Allpass, 4>, 2>& diffusers;
+    TarnProcessor::Smoother& predelaySmoothed;
+    TarnProcessor::Smoother& mixSmoothed;
+    TarnProcessor::Smoother& bypassFade;
+    float& gateEnv;
+    float& gateGain;
+    int& gateHold;
     float* left;
     float* right;
     bool stereoOut;
@@ -207,6 +241,35 @@ struct BlockPlan
     int historyPos = 0;
 };
 
+/** What the front end hands on for one chunk, per channel: the dry input, the pre-delayed
+    sample y, the early reflections r and the diffused sample u that feeds the tank. */
+struct FrontOut
+{
+    alignas (32) float dry[2][maxChunk], y[2][maxChunk], r[2][maxChunk], u[2][maxChunk];
+};
+
+/** The tank's eight lines side by side for one chunk. Kept in locals: the compiler holds them
+    in registers and knows that no store to a delay line or to the output touches them. */
+struct TankLanes
+{
+    Lanes phase, damp, step, length, maxDelay, sizeF, damping, feedback;
+    IntLanes write, size;
+    float* data[8];
+};
+
+/** Where each line reads and writes for every sample of a chunk. */
+struct ReadPositions
+{
+    alignas (64) float frac[maxChunk][8];
+    alignas (64) int lower[maxChunk][8], upper[maxChunk][8], write[maxChunk][8];
+};
+
+struct GateState
+{
+    float env, gain;
+    int hold;
+};
+
 forcedinline float biquad (const float* c, std::array<float, 2>& s, float x) noexcept
 {
     // The framework's transposed direct form II, operation for operation.
@@ -216,16 +279,16 @@ forcedinline float biquad (const float* c, std::array<float, 2>& s, float x) noe
     return out;
 }
 
-forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
+// Front end, per channel: non-finite guard -> pre-delay -> ten early-reflection taps -> four
+// allpass diffusers. Nothing here feeds back, so each step runs over the whole chunk.
+forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexcept
 {
-    auto& p = b.p;
     const auto& v = b.v;
 
-    alignas (32) float dry[2][maxChunk], y[2][maxChunk], r[2][maxChunk], u[2][maxChunk], pd[maxChunk];
-
-    const auto predelaySteady = ! p.predelaySmoothed.isSmoothing();
+    alignas (32) float pd[maxChunk];
+    const auto predelaySteady = ! b.predelaySmoothed.isSmoothing();
     for (int i = 0; i < n; ++i)
-        pd[i] = p.predelaySmoothed.getNextValue();
+        pd[i] = b.predelaySmoothed.getNextValue();
     for (int i = n; i < maxChunk; ++i)
         pd[i] = pd[n - 1]; // lanes past the chunk are computed and ignored
 
@@ -240,132 +303,105 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
+        auto* dry = f.dry[ch];
+        auto* y = f.y[ch];
+        auto* r = f.r[ch];
+        auto* u = f.u[ch];
+
         for (int i = 0; i < n; ++i)
         {
-            dry[ch][i] = in[ch][i];
+            dry[i] = in[ch][i];
             // A NaN or infinity would circulate in the tank for good; only the dry path keeps it.
-            u[ch][i] = (dry[ch][i] - dry[ch][i]) == 0.0f ? dry[ch][i] : 0.0f;
+            u[i] = (dry[i] - dry[i]) == 0.0f ? dry[i] : 0.0f;
         }
 
-        auto& pre = p.preLines[ch];
+        auto& pre = b.preLines[ch];
         const auto preWrite = pre.writeIndex;
-        writeRun (pre.buffer, pre.writeIndex, u[ch], n);
+        writeRun (pre.buffer, pre.writeIndex, u, n);
         if (predelaySteady)
-            readFixedRun<false> (pre.buffer, preWrite, pd[0], 1.0f, y[ch], n);
+            readFixedRun<false> (pre.buffer, preWrite, pd[0], 1.0f, y, n);
         else
-            readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y[ch], n);
+            readBehindRun<false> (pre.buffer, preWrite, predelays, 1.0f, y, n);
 
-        auto& er = p.erLines[ch];
+        auto& er = b.erLines[ch];
         const auto erWrite = er.writeIndex;
-        writeRun (er.buffer, er.writeIndex, y[ch], n);
+        writeRun (er.buffer, er.writeIndex, y, n);
         for (int i = 0; i < n; ++i)
-            r[ch][i] = 0.0f;
+            r[i] = 0.0f;
         for (size_t k = 0; k < 10; ++k)
         {
             const auto gain = k % 2 == 0 ? TarnProcessor::erGain[k] : -TarnProcessor::erGain[k];
-            readFixedRun<true> (er.buffer, erWrite, v.tapDelay[ch][k], gain, r[ch], n);
+            readFixedRun<true> (er.buffer, erWrite, v.tapDelay[ch][k], gain, r, n);
         }
         for (int i = 0; i < n; ++i)
         {
-            r[ch][i] = 0.35f * r[ch][i];
-            u[ch][i] = y[ch][i] + 0.3f * r[ch][i];
+            r[i] = earlySumGain * r[i];
+            u[i] = y[i] + earlyIntoDiffusers * r[i];
         }
 
-        for (auto& ap : p.diffusers[ch])
-            allpassRun (ap, u[ch], n);
+        for (auto& ap : b.diffusers[ch])
+            allpassRun (ap, u, n);
     }
+}
 
-    // Locals from here on: the compiler keeps them in registers and knows that no store to a
-    // delay line or to the output touches them.
-    Lanes phase, damp, step, length, maxDelay, sizeF, damping, feedback;
-    IntLanes write, size;
-    float* data[8];
-
-    for (size_t l = 0; l < 8; ++l)
-    {
-        phase[l] = b.phase[l];
-        damp[l] = b.damp[l];
-        step[l] = b.step[l];
-        length[l] = v.tankLength[l];
-        maxDelay[l] = b.maxDelay[l];
-        sizeF[l] = b.tankSizeF[l];
-        damping[l] = v.damping[l];
-        feedback[l] = v.feedback[l];
-        write[l] = b.tankWrite[l];
-        size[l] = b.tankSize[l];
-        data[l] = b.tankData[l];
-    }
-
-    const Lanes zero {}, twoPi = zero + 6.28318548f;
-    const IntLanes none {};
-    const auto modDepth = v.modDepth;
-    const auto tailGain = v.tailGain, earlyGain = v.earlyGain, width = v.width;
-    auto cutState = b.cutState;
-    auto gateEnv = p.gateEnv, gateGain = p.gateGain;
-    auto gateHold = p.gateHold;
-    const auto gated = v.gated;
-    const auto holdLength = v.holdLength;
-    const auto attack = b.attack, release = b.release;
-    auto historyPos = b.historyPos;
-    alignas (32) float tails[2][maxChunk];
-
-    // Where every line reads, for the whole chunk first: the oscillators do not depend on what
-    // the lines hold, and taking their long sine-to-position chain out of the feedback loop
-    // lets the loop's iterations overlap.
+// Read positions: each line's oscillator, its sine and the modulated, clamped fractional read
+// position, for the whole chunk ahead of the tank. They do not depend on what the lines hold,
+// and taking this long chain out of the feedback loop lets the loop's iterations overlap.
+forcedinline void readPositions (TankLanes& t, float modDepth, int n, ReadPositions& at) noexcept
+{
     // The oscillators run first, one sample at a time (each phase follows the last); everything
     // from the sine to the read position then goes two samples at a time, which fills the
     // widest registers.
     alignas (64) float phases[maxChunk][8];
-    alignas (64) int readings[maxChunk][8];
-    auto reading = write;
+    const Lanes zero {}, turn = zero + twoPi;
+    const IntLanes none {};
+    auto writing = t.write;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto advanced = phase + step;
-        phase = advanced > twoPi ? advanced - twoPi : advanced;
-        std::memcpy (phases[i], &phase, sizeof (phase));
-        std::memcpy (readings[i], &reading, sizeof (reading));
+        const auto advanced = t.phase + t.step;
+        t.phase = advanced > turn ? advanced - turn : advanced;
+        std::memcpy (phases[i], &t.phase, sizeof (t.phase));
+        std::memcpy (at.write[i], &writing, sizeof (writing));
 
-        const auto next = reading + 1;
-        reading = next >= size ? none : next;
+        const auto next = writing + 1;
+        writing = next >= t.size ? none : next;
     }
 
-    write = reading;
+    t.write = writing;
 
     if (n % 2 != 0)
     {
         // The odd sample's partner is computed and ignored.
         std::memcpy (phases[n], phases[n - 1], sizeof (phases[n]));
-        std::memcpy (readings[n], readings[n - 1], sizeof (readings[n]));
+        std::memcpy (at.write[n], at.write[n - 1], sizeof (at.write[n]));
     }
 
     Pair lengths, maxDelays, sizesF;
     IntPair sizes;
     for (int l = 0; l < 16; ++l)
     {
-        lengths[l] = length[l % 8];
-        maxDelays[l] = maxDelay[l % 8];
-        sizesF[l] = sizeF[l % 8];
-        sizes[l] = size[l % 8];
+        lengths[l] = t.length[l % 8];
+        maxDelays[l] = t.maxDelay[l % 8];
+        sizesF[l] = t.sizeF[l % 8];
+        sizes[l] = t.size[l % 8];
     }
 
-    const Pair zeros {}, eights = zeros + 8.0f;
+    const Pair zeros {}, floors = zeros + minTankDelay;
     const IntPair nones {};
-    alignas (64) float fracs[maxChunk][8];
-    alignas (64) int lowers[maxChunk][8], uppers[maxChunk][8];
 
     for (int i = 0; i < n; i += 2)
     {
         Pair ph;
         IntPair rd;
         std::memcpy (&ph, phases[i], sizeof (ph));
-        std::memcpy (&rd, readings[i], sizeof (rd));
+        std::memcpy (&rd, at.write[i], sizeof (rd));
 
         // std::min (std::max (x, 8), maxDelay), lane by lane.
         Pair sine;
         modulationSineOf (ph, sine);
         const auto x = lengths + sine * modDepth;
-        const auto above = x < eights ? eights : x;
+        const auto above = x < floors ? floors : x;
         const auto d = maxDelays < above ? maxDelays : above;
         const auto pos0 = __builtin_convertvector (rd, Pair) - d;
         const auto pos = pos0 < zeros ? pos0 + sizesF : pos0;
@@ -374,70 +410,96 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
         // Rounding can land a wrapped position on the size itself.
         const auto lower = whole >= sizes ? whole - sizes : whole;
         const auto upper = lower + 1 >= sizes ? nones : lower + 1;
-        std::memcpy (fracs[i], &frac, sizeof (frac));
-        std::memcpy (lowers[i], &lower, sizeof (lower));
-        std::memcpy (uppers[i], &upper, sizeof (upper));
+        std::memcpy (at.frac[i], &frac, sizeof (frac));
+        std::memcpy (at.lower[i], &lower, sizeof (lower));
+        std::memcpy (at.upper[i], &upper, sizeof (upper));
     }
+}
+
+// Gate (the gated type only): an envelope of the pre-delayed input holds the tail open while
+// it is loud and for the hold length after, then lets the tail fall away. Returns the gain.
+forcedinline float gate (GateState& g, float yL, float yR, int holdLength, float attack, float release) noexcept
+{
+    const auto level = std::max (std::abs (yL), std::abs (yR));
+    const auto c = level > g.env ? attack : release;
+    g.env = level + (g.env - level) * c;
+
+    if (g.env > gateThreshold)
+        g.hold = holdLength;
+    else if (g.hold > 0)
+        --g.hold;
+
+    const auto target = g.hold > 0 ? 1.0f : 0.0f;
+    g.gain += (target - g.gain) * (target > g.gain ? gateOpenStep : gateCloseStep);
+    return g.gain;
+}
+
+// Tank: per sample, eight modulated reads, one-pole damping, feedback gain, the Householder
+// mix and the writes back with the diffused input; the tail is an alternating-sign sum of the
+// lines, gated for the gated type.
+forcedinline void tank (TankLanes& t, const ReadPositions& at, const FrontOut& f, GateState& g, const BlockPlan& b,
+                        int n, float (&tails)[2][maxChunk]) noexcept
+{
+    const auto gated = b.v.gated;
+    const auto holdLength = b.v.holdLength;
+    const auto attack = b.attack, release = b.release;
 
     for (int i = 0; i < n; ++i)
     {
         Lanes lo, hi, frac;
         for (size_t l = 0; l < 8; ++l)
         {
-            lo[l] = data[l][lowers[i][l]];
-            hi[l] = data[l][uppers[i][l]];
+            lo[l] = t.data[l][at.lower[i][l]];
+            hi[l] = t.data[l][at.upper[i][l]];
         }
-        std::memcpy (&frac, fracs[i], sizeof (frac));
+        std::memcpy (&frac, at.frac[i], sizeof (frac));
 
         const auto tapped = lo + (hi - lo) * frac;
-        damp = tapped + damping * (damp - tapped);
-        const auto o = damp * feedback;
+        t.damp = tapped + t.damping * (t.damp - tapped);
+        const auto o = t.damp * t.feedback;
 
         // Householder reflection I - (2/8)11^T: subtract a quarter of the sum from every line.
-        const auto f = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
-        const auto halfL = 0.5f * u[0][i], halfR = 0.5f * u[1][i];
+        const auto sum = householderShare * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
+        const auto inL = tankInputGain * f.u[0][i], inR = tankInputGain * f.u[1][i];
         alignas (32) float feed[8];
-        const Lanes feedLanes = (o - f) + Lanes { halfL, halfR, halfL, halfR, halfL, halfR, halfL, halfR };
+        const Lanes feedLanes = (o - sum) + Lanes { inL, inR, inL, inR, inL, inR, inL, inR };
         std::memcpy (feed, &feedLanes, sizeof (feed));
 
         // Every line writes where it stood when this sample's reads were worked out.
         for (size_t l = 0; l < 8; ++l)
-            data[l][readings[i][l]] = feed[l];
+            t.data[l][at.write[i][l]] = feed[l];
 
-        auto tailL = 0.5f * (o[0] - o[2] + o[4] - o[6]);
-        auto tailR = 0.5f * (o[1] - o[3] + o[5] - o[7]);
+        auto tailL = tailTapGain * (o[0] - o[2] + o[4] - o[6]);
+        auto tailR = tailTapGain * (o[1] - o[3] + o[5] - o[7]);
 
         // The gate's two recurrences are short but serial: here they overlap with the tank's
         // work instead of running alone.
         if (gated)
         {
-            // The gate follows the dry (pre-delayed) input, not the reverb.
-            const auto level = std::max (std::abs (y[0][i]), std::abs (y[1][i]));
-            const auto c = level > gateEnv ? attack : release;
-            gateEnv = level + (gateEnv - level) * c;
-
-            if (gateEnv > 0.02f)
-                gateHold = holdLength;
-            else if (gateHold > 0)
-                --gateHold;
-
-            const auto target = gateHold > 0 ? 1.0f : 0.0f;
-            gateGain += (target - gateGain) * (target > gateGain ? 0.02f : 0.0015f);
-            tailL *= gateGain;
-            tailR *= gateGain;
+            const auto gain = gate (g, f.y[0][i], f.y[1][i], holdLength, attack, release);
+            tailL *= gain;
+            tailR *= gain;
         }
 
         tails[0][i] = tailL;
         tails[1][i] = tailR;
     }
+}
 
-    // The output stage, one step at a time over the chunk: everything but the filters
-    // vectorises, and the tank's iterations overlap better without it.
+// Output stage: early/tail balance -> width -> low and high cut -> equal-power mix with the
+// dry signal, and the wet mono sum into the editor's history. One step at a time over the
+// chunk: everything but the filters vectorises.
+forcedinline void outputStage (BlockPlan& b, int offset, int n, const FrontOut& f, const float (&tails)[2][maxChunk],
+                               std::array<std::array<float, 2>, 4>& cutState) noexcept
+{
+    auto& p = b.p;
+    const auto tailGain = b.v.tailGain, earlyGain = b.v.earlyGain, width = b.v.width;
+
     alignas (32) float wet[2][maxChunk];
     for (int i = 0; i < n; ++i)
     {
-        const auto wetL = tails[0][i] * tailGain + r[0][i] * earlyGain;
-        const auto wetR = tails[1][i] * tailGain + r[1][i] * earlyGain;
+        const auto wetL = tails[0][i] * tailGain + f.r[0][i] * earlyGain;
+        const auto wetR = tails[1][i] * tailGain + f.r[1][i] * earlyGain;
         const auto mid = (wetL + wetR) * 0.5f;
         const auto side = (wetL - wetR) * 0.5f * width;
         wet[0][i] = mid + side;
@@ -459,14 +521,14 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
 
     for (int i = 0; i < n && b.mixRamping; ++i)
     {
-        const auto m = p.mixSmoothed.getNextValue() * p.bypassFade.getNextValue();
-        b.mixRamping = p.mixSmoothed.isSmoothing() || p.bypassFade.isSmoothing();
+        const auto m = b.mixSmoothed.getNextValue() * b.bypassFade.getNextValue();
+        b.mixRamping = b.mixSmoothed.isSmoothing() || b.bypassFade.isSmoothing();
         if (b.mixRamping)
         {
             // While the law moves, a few units in the last place of its gains are inaudible.
-            const auto angle = m * 1.57079637f;
+            const auto angle = m * quarterTurn;
             wetGain[i] = modulationSine (angle);
-            dryGain[i] = modulationSine (1.57079637f - angle);
+            dryGain[i] = modulationSine (quarterTurn - angle);
         }
     }
 
@@ -476,38 +538,79 @@ forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            left[i] = dry[0][i] * dryGain[i] + wet[0][i] * wetGain[i];
-            right[i] = dry[1][i] * dryGain[i] + wet[1][i] * wetGain[i];
+            left[i] = f.dry[0][i] * dryGain[i] + wet[0][i] * wetGain[i];
+            right[i] = f.dry[1][i] * dryGain[i] + wet[1][i] * wetGain[i];
         }
     }
     else
     {
         for (int i = 0; i < n; ++i)
-            left[i] = dry[0][i] * dryGain[i] + 0.5f * (wet[0][i] + wet[1][i]) * wetGain[i];
+            left[i] = f.dry[0][i] * dryGain[i] + 0.5f * (wet[0][i] + wet[1][i]) * wetGain[i];
     }
 
+    auto historyPos = b.historyPos;
     for (int i = 0; i < n; ++i)
     {
         p.historyRing[(size_t) historyPos].store (0.5f * (wet[0][i] + wet[1][i]), std::memory_order_relaxed);
         historyPos = (historyPos + 1) & (TarnProcessor::historySize - 1);
     }
-
-    for (size_t l = 0; l < 8; ++l)
-    {
-        b.phase[l] = phase[l];
-        b.damp[l] = damp[l];
-        b.tankWrite[l] = write[l];
-    }
-
-    b.cutState = cutState;
-    p.gateEnv = gateEnv;
-    p.gateGain = gateGain;
-    p.gateHold = gateHold;
     b.historyPos = historyPos;
 }
 
-/** The longest chunk whose front end, run stage by stage, reads exactly what the sample-by-sample
-    order would: no read may reach a slot that a later sample of the chunk writes. */
+/** One chunk through the whole network, stage by stage. */
+forcedinline void runChunkWith (BlockPlan& b, int offset, int n) noexcept
+{
+    const auto& v = b.v;
+
+    FrontOut f;
+    frontEnd (b, offset, n, f);
+
+    TankLanes t;
+    for (size_t l = 0; l < 8; ++l)
+    {
+        t.phase[l] = b.phase[l];
+        t.damp[l] = b.damp[l];
+        t.step[l] = b.step[l];
+        t.length[l] = v.tankLength[l];
+        t.maxDelay[l] = b.maxDelay[l];
+        t.sizeF[l] = b.tankSizeF[l];
+        t.damping[l] = v.damping[l];
+        t.feedback[l] = v.feedback[l];
+        t.write[l] = b.tankWrite[l];
+        t.size[l] = b.tankSize[l];
+        t.data[l] = b.tankData[l];
+    }
+
+    ReadPositions at;
+    readPositions (t, v.modDepth, n, at);
+
+    GateState g { b.gateEnv, b.gateGain, b.gateHold };
+    alignas (32) float tails[2][maxChunk];
+    tank (t, at, f, g, b, n, tails);
+
+    auto cutState = b.cutState;
+    outputStage (b, offset, n, f, tails, cutState);
+
+    for (size_t l = 0; l < 8; ++l)
+    {
+        b.phase[l] = t.phase[l];
+        b.damp[l] = t.damp[l];
+        b.tankWrite[l] = t.write[l];
+    }
+
+    b.cutState = cutState;
+    b.gateEnv = g.env;
+    b.gateGain = g.gain;
+    b.gateHold = g.hold;
+}
+
+#if QTARN_PORTABLE
+// One variant, compiled for whatever processor the build targets.
+void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
+{
+    runChunkWith (b, offset, n);
+}
+#else
 // The same code compiled for three instruction sets; processBlock picks one at run time.
 __attribute__ ((target ("avx2,fma,bmi,bmi2,avx512f,avx512vl,avx512bw,avx512dq,avx512cd")))
 void runChunkAvx512 (BlockPlan& b, int offset, int n) noexcept
@@ -524,8 +627,11 @@ void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
 {
     runChunkWith (b, offset, n);
 }
+#endif
 
-int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexcept
+/** The longest chunk whose front end, run stage by stage, reads exactly what the sample-by-sample
+    order would: no read may reach a slot that a later sample of the chunk writes. */
+int chunkLength (const BlockPlan& b) noexcept
 {
     auto length = maxChunk;
     const auto limitBy = [&] (float delay, int lineSize)
@@ -534,15 +640,15 @@ int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexce
         length = delay < 1.0f ? 1 : std::min (length, lineSize - (int) std::ceil (delay));
     };
 
-    const auto& smoother = p.predelaySmoothed;
-    limitBy (std::min (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
-    limitBy (std::max (smoother.getCurrentValue(), smoother.getTargetValue()), (int) p.preLines[0].buffer.size());
+    const auto& smoother = b.predelaySmoothed;
+    limitBy (std::min (smoother.getCurrentValue(), smoother.getTargetValue()), (int) b.preLines[0].buffer.size());
+    limitBy (std::max (smoother.getCurrentValue(), smoother.getTargetValue()), (int) b.preLines[0].buffer.size());
 
-    for (const auto& taps : v.tapDelay)
+    for (const auto& taps : b.v.tapDelay)
         for (auto delay : taps)
-            limitBy (delay, (int) p.erLines[0].buffer.size());
+            limitBy (delay, (int) b.erLines[0].buffer.size());
 
-    for (const auto& channel : p.diffusers)
+    for (const auto& channel : b.diffusers)
         for (const auto& ap : channel)
             length = std::min ({ length, std::max (1, (int) ap.delay), (int) ap.buffer.size() - (int) ap.delay });
 
@@ -552,6 +658,9 @@ int chunkLength (const TarnProcessor& p, const TarnProcessor::Voicing& v) noexce
 
 TarnProcessor::InstructionSet TarnProcessor::fastestInstructionSet() noexcept
 {
+#if QTARN_PORTABLE
+    return InstructionSet::baseline;
+#else
     __builtin_cpu_init();
     if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
         && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512cd") && __builtin_cpu_supports ("fma")
@@ -560,6 +669,7 @@ TarnProcessor::InstructionSet TarnProcessor::fastestInstructionSet() noexcept
     if (__builtin_cpu_supports ("avx2"))
         return InstructionSet::avx2;
     return InstructionSet::baseline;
+#endif
 }
 
 void TarnProcessor::designFilters (float lowFreq, float highFreq) noexcept
@@ -674,7 +784,9 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
     // the tail, optionally gated by the input's envelope; tail and early reflections are
     // balanced, widened, band-limited by a low and a high cut, and blended with the dry signal
     // by an equal-power law. The arithmetic is the plain per-sample form's, operation for
-    // operation, only reordered where samples or lines do not depend on each other.
+    // operation, only reordered where samples or lines do not depend on each other; that form,
+    // one sample and one line at a time, is referenceProcessBlock in tests/ReferenceEngine.h,
+    // and the stages below (frontEnd, readPositions, tank, gate, outputStage) follow it.
     juce::ScopedNoDenormals noDenormals;
 
     const auto numChannels = buffer.getNumChannels();
@@ -712,7 +824,9 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
     predelaySmoothed.setTargetValue (std::max (1.0f, predelayParam->load() * 0.001f * sr));
     mixSmoothed.setTargetValue (mixParam->load() * 0.01f);
 
-    BlockPlan plan { *this, v, buffer.getWritePointer (0), buffer.getWritePointer (last), numChannels >= 2 };
+    BlockPlan plan { *this, v, preLines, erLines, diffusers, predelaySmoothed, mixSmoothed, bypassFade,
+                     gateEnv, gateGain, gateHold, buffer.getWritePointer (0), buffer.getWritePointer (last),
+                     numChannels >= 2 };
 
     for (size_t l = 0; l < 8; ++l)
     {
@@ -720,8 +834,8 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
         plan.tankSize[l] = (int) tank[l].buffer.size();
         plan.tankSizeF[l] = (float) plan.tankSize[l];
         plan.tankWrite[l] = tank[l].writeIndex;
-        plan.maxDelay[l] = (float) (plan.tankSize[l] - 8);
-        plan.step[l] = (1.0f + 0.13f * (float) l) * v.oscStep;
+        plan.maxDelay[l] = (float) (plan.tankSize[l] - tankReadMargin);
+        plan.step[l] = (1.0f + oscillatorSpreadPerLine * (float) l) * v.oscStep;
         plan.phase[l] = lfoPhase[l];
         plan.damp[l] = dampState[l];
     }
@@ -741,16 +855,20 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     // The law is exact whenever the smoother rests, so mix 0 passes the input bit for bit.
-    const auto restingMix = mixSmoothed.getTargetValue() * bypassFade.getTargetValue() * 1.57079637f;
+    const auto restingMix = mixSmoothed.getTargetValue() * bypassFade.getTargetValue() * quarterTurn;
     plan.wetGain = std::sin (restingMix);
     plan.dryGain = std::cos (restingMix);
     plan.mixRamping = mixSmoothed.isSmoothing() || bypassFade.isSmoothing();
     plan.historyPos = historyWrite.load();
 
+#if QTARN_PORTABLE
+    const auto runChunk = runChunkBaseline;
+#else
     const auto runChunk = instructionSet == InstructionSet::avx512 ? runChunkAvx512
                           : instructionSet == InstructionSet::avx2 ? runChunkAvx2
                                                                     : runChunkBaseline;
-    const auto chunk = chunkLength (*this, v);
+#endif
+    const auto chunk = chunkLength (plan);
     for (int offset = 0; offset < numSamples; offset += chunk)
         runChunk (plan, offset, std::min (chunk, numSamples - offset));
 
