@@ -1,0 +1,238 @@
+#include "editor/ScanlineFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int unit = 256; // sub-pixel steps per pixel, across and down
+} // namespace
+
+void ScanlineFill::start (juce::Rectangle<int> bounds)
+{
+    area = bounds;
+    if ((int) rows.size() < area.getHeight())
+        rows.resize ((size_t) area.getHeight());
+    for (int y = firstRow; y <= lastRow; ++y)
+        rows[(size_t) y].clear();
+    firstRow = area.getHeight();
+    lastRow = -1;
+}
+
+void ScanlineFill::addPath (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    nonZero = path.isUsingNonZeroWinding();
+
+    const auto left = unit * area.getX(), right = unit * area.getRight();
+    const auto top = unit * area.getY(), height = unit * area.getHeight();
+
+    juce::PathFlatteningIterator segment (path, transform);
+
+    while (segment.next())
+    {
+        auto y1 = juce::roundToInt (segment.y1 * 256.0f) - top;
+        auto y2 = juce::roundToInt (segment.y2 * 256.0f) - top;
+        if (y1 == y2)
+            continue;
+
+        // Down the edge in steps of at most a row, shorter where it is flat, each step
+        // crossing at the x of its middle: the renderer's sampling, kept so its pixels stay.
+        const auto startY = y1;
+        auto direction = -1;
+        if (y1 > y2)
+        {
+            std::swap (y1, y2);
+            direction = 1;
+        }
+        y1 = std::max (y1, 0);
+        y2 = std::min (y2, height);
+        if (y1 >= y2)
+            continue;
+
+        const double startX = 256.0f * segment.x1;
+        const double slope = (segment.x2 - segment.x1) / (segment.y2 - segment.y1);
+        const auto stepSize = juce::jlimit (1, unit, unit / (1 + (int) std::abs (slope)));
+
+        firstRow = std::min (firstRow, y1 / unit);
+        lastRow = std::max (lastRow, (y2 - 1) / unit);
+
+        do
+        {
+            const auto step = std::min ({ stepSize, y2 - y1, unit - (y1 & (unit - 1)) });
+            const auto x = juce::jlimit (left, right - 1, juce::roundToInt (startX + slope * ((y1 + (step >> 1)) - startY)));
+            rows[(size_t) (y1 / unit)].push_back ({ x, direction * step });
+            y1 += step;
+        } while (y1 < y2);
+    }
+}
+
+void ScanlineFill::settle()
+{
+    for (int y = firstRow; y <= lastRow; ++y)
+    {
+        auto& row = rows[(size_t) y];
+        if (row.empty())
+            continue;
+
+        std::sort (row.begin(), row.end());
+
+        // Crossings at one x merge; each keeps the coverage of the run that starts there.
+        size_t kept = 0;
+        int winding = 0;
+        for (size_t i = 0; i < row.size();)
+        {
+            const auto x = row[i].x;
+            for (; i < row.size() && row[i].x == x; ++i)
+                winding += row[i].level;
+
+            auto level = std::abs (winding);
+            if (level >= unit)
+            {
+                if (nonZero)
+                    level = 255;
+                else if ((level &= 511) >= unit)
+                    level = 511 - level;
+            }
+            row[kept++] = { x, level };
+        }
+        row.resize (kept);
+        row.back().level = 0;
+    }
+}
+
+template <typename Painter>
+void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& painter)
+{
+    settle();
+
+    jassert (image.getFormat() == juce::Image::RGB);
+    jassert (image.getBounds().withPosition (origin).contains (area));
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    for (int y = firstRow; y <= lastRow; ++y)
+    {
+        const auto& row = rows[(size_t) y];
+        if (row.size() < 2)
+            continue;
+
+        const auto deviceY = area.getY() + y;
+        auto* line = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (deviceY - origin.y)) - origin.x;
+        painter.setRow (deviceY);
+
+        // The coverage of a pixel is the sum over its runs of level times the run's width in
+        // 1/256 of a pixel; whole pixels inside one run take the run's level.
+        const auto plot = [&] (int x, int sum)
+        {
+            if (sum >= 255)
+                painter.full (line[x], x);
+            else if (sum > 0)
+                painter.partial (line[x], x, sum);
+        };
+
+        auto x = row[0].x;
+        auto sum = 0;
+        for (size_t i = 1; i < row.size(); ++i)
+        {
+            const auto level = row[i - 1].level;
+            const auto end = row[i].x;
+
+            if (end / unit == x / unit)
+                sum += (end - x) * level;
+            else
+            {
+                sum += (unit - (x & (unit - 1))) * level;
+                plot (x / unit, sum / unit);
+
+                if (level > 0)
+                    for (auto px = x / unit + 1; px < end / unit; ++px)
+                        painter.run (line[px], px, level);
+
+                sum = (end & (unit - 1)) * level;
+            }
+            x = end;
+        }
+        plot (x / unit, sum / unit);
+    }
+
+    for (int y = firstRow; y <= lastRow; ++y)
+        rows[(size_t) y].clear();
+    lastRow = -1;
+}
+
+void ScanlineFill::fill (juce::Image& image, juce::Point<int> origin, juce::Colour colour)
+{
+    struct Solid
+    {
+        juce::PixelARGB colour;
+        int runLevel = -1;
+        juce::PixelARGB runColour;
+
+        void setRow (int) noexcept {}
+        void full (juce::PixelRGB& p, int) const noexcept { p.blend (colour); }
+        void partial (juce::PixelRGB& p, int, int level) const noexcept { p.blend (colour, (juce::uint32) level); }
+        // Inside a run the renderer scales the colour by (level + 1) / 256 first.
+        void run (juce::PixelRGB& p, int, int level) noexcept
+        {
+            if (level != runLevel)
+            {
+                runLevel = level;
+                runColour = colour;
+                runColour.multiplyAlpha (level);
+            }
+            p.blend (runColour);
+        }
+    } solid{ colour.getPixelARGB(), -1, {} };
+
+    paint (image, origin, solid);
+}
+
+void ScanlineFill::fillVertical (juce::Image& image, juce::Point<int> origin, const juce::ColourGradient& gradient,
+                                 const juce::AffineTransform& deviceTransform)
+{
+    // The colour of a device row as the renderer picks it from its table: sampled at pixel
+    // centres, in fixed point with 12 fractional bits.
+    auto p1 = gradient.point1, p2 = gradient.point2;
+    auto t = deviceTransform.translated (-0.5f, -0.5f);
+    if (t.isOnlyTranslation())
+    {
+        p1.applyTransform (t);
+        p2.applyTransform (t);
+        t = {};
+    }
+    auto g2 = gradient;
+    g2.point1 = p1;
+    g2.point2 = p2;
+    const auto entries = g2.createLookupTable (t, table) - 1;
+
+    if (!t.isIdentity())
+    {
+        const auto p3 = juce::Line<float> (p2, p1).getPointAlongLine (0.0f, 100.0f);
+        p1.applyTransform (t);
+        p2.applyTransform (t);
+        p2 = juce::Line<float> (p2, p3.transformedBy (t)).findNearestPointTo (p1);
+    }
+    jassert (std::abs (p1.x - p2.x) < 0.001f);
+
+    struct Vertical
+    {
+        const juce::PixelARGB* colours;
+        int entries, scale, start;
+        juce::PixelARGB colour;
+
+        void setRow (int y) noexcept { colour = colours[juce::jlimit (0, entries, (y * scale - start) >> 12)]; }
+        void full (juce::PixelRGB& p, int) const noexcept { p.blend (colour); }
+        void partial (juce::PixelRGB& p, int, int level) const noexcept { p.blend (colour, (juce::uint32) level); }
+        void run (juce::PixelRGB& p, int, int level) const noexcept
+        {
+            if (level >= 255)
+                p.blend (colour);
+            else
+                p.blend (colour, (juce::uint32) level);
+        }
+    } vertical{ table, entries, 0, 0, {} };
+
+    vertical.scale = juce::roundToInt ((double) ((juce::int64) entries << 12) / (double) (p2.y - p1.y));
+    vertical.start = juce::roundToInt (p1.y * (float) vertical.scale);
+
+    paint (image, origin, vertical);
+}
