@@ -2,10 +2,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QTARN_SSE2 1
+#else
+#define QTARN_SSE2 0
+#endif
 
 namespace
 {
 constexpr int unit = 256; // sub-pixel steps per pixel, across and down
+
+/** Blends one premultiplied colour over n pixels as PixelRGB::blend does, byte for byte:
+    min (255, colour + ((byte (256 - alpha)) >> 8)). */
+void blendRun (juce::PixelRGB* pixels, int n, juce::PixelARGB colour)
+{
+    auto* bytes = reinterpret_cast<juce::uint8*> (pixels);
+    int i = 0;
+#if QTARN_SSE2
+    static_assert (sizeof (juce::PixelRGB) == 3);
+    const auto total = 3 * n;
+    if (total >= 48)
+    {
+        // Three registers hold the colour's bytes in the order of 16 pixels in memory.
+        alignas (16) juce::uint8 pattern[48];
+        juce::PixelRGB one;
+        one.set (colour);
+        for (int k = 0; k < 16; ++k)
+            std::memcpy (pattern + 3 * k, &one, 3);
+        const auto zero = _mm_setzero_si128();
+        const auto keep = _mm_set1_epi16 ((short) (0x100 - colour.getAlpha()));
+        __m128i add[3][2];
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto c = _mm_load_si128 (reinterpret_cast<const __m128i*> (pattern + 16 * k));
+            add[k][0] = _mm_unpacklo_epi8 (c, zero);
+            add[k][1] = _mm_unpackhi_epi8 (c, zero);
+        }
+        for (; i + 48 <= total; i += 48)
+            for (int k = 0; k < 3; ++k)
+            {
+                auto* p = reinterpret_cast<__m128i*> (bytes + i + 16 * k);
+                const auto d = _mm_loadu_si128 (p);
+                const auto lo = _mm_add_epi16 (add[k][0], _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keep), 8));
+                const auto hi = _mm_add_epi16 (add[k][1], _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keep), 8));
+                _mm_storeu_si128 (p, _mm_packus_epi16 (lo, hi));
+            }
+    }
+#endif
+    for (auto* p = pixels + i / 3; p < pixels + n; ++p)
+        p->blend (colour);
+}
 } // namespace
 
 void ScanlineFill::start (juce::Rectangle<int> bounds)
@@ -143,9 +192,8 @@ void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& 
                 sum += (unit - (x & (unit - 1))) * level;
                 plot (x / unit, sum / unit);
 
-                if (level > 0)
-                    for (auto px = x / unit + 1; px < end / unit; ++px)
-                        painter.run (line[px], px, level);
+                if (const auto from = x / unit + 1, to = end / unit; level > 0 && to > from)
+                    blendRun (line + from, to - from, painter.runColour (level));
 
                 sum = (end & (unit - 1)) * level;
             }
@@ -164,24 +212,18 @@ void ScanlineFill::fill (juce::Image& image, juce::Point<int> origin, juce::Colo
     struct Solid
     {
         juce::PixelARGB colour;
-        int runLevel = -1;
-        juce::PixelARGB runColour;
 
         void setRow (int) noexcept {}
         void full (juce::PixelRGB& p, int) const noexcept { p.blend (colour); }
         void partial (juce::PixelRGB& p, int, int level) const noexcept { p.blend (colour, (juce::uint32) level); }
-        // Inside a run the renderer scales the colour by (level + 1) / 256 first.
-        void run (juce::PixelRGB& p, int, int level) noexcept
+        // Inside a run the renderer scales the colour by (level + 1) / 256.
+        juce::PixelARGB runColour (int level) const noexcept
         {
-            if (level != runLevel)
-            {
-                runLevel = level;
-                runColour = colour;
-                runColour.multiplyAlpha (level);
-            }
-            p.blend (runColour);
+            auto c = colour;
+            c.multiplyAlpha (level);
+            return c;
         }
-    } solid{ colour.getPixelARGB(), -1, {} };
+    } solid{ colour.getPixelARGB() };
 
     paint (image, origin, solid);
 }
@@ -222,12 +264,14 @@ void ScanlineFill::fillVertical (juce::Image& image, juce::Point<int> origin, co
         void setRow (int y) noexcept { colour = colours[juce::jlimit (0, entries, (y * scale - start) >> 12)]; }
         void full (juce::PixelRGB& p, int) const noexcept { p.blend (colour); }
         void partial (juce::PixelRGB& p, int, int level) const noexcept { p.blend (colour, (juce::uint32) level); }
-        void run (juce::PixelRGB& p, int, int level) const noexcept
+        // Blending at a level scales every byte, alpha too, by level / 256 first.
+        juce::PixelARGB runColour (int level) const noexcept
         {
             if (level >= 255)
-                p.blend (colour);
-            else
-                p.blend (colour, (juce::uint32) level);
+                return colour;
+            const auto a = (juce::uint32) level;
+            return juce::PixelARGB ((juce::uint8) ((a * colour.getAlpha()) >> 8), (juce::uint8) ((a * colour.getRed()) >> 8),
+                                    (juce::uint8) ((a * colour.getGreen()) >> 8), (juce::uint8) ((a * colour.getBlue()) >> 8));
         }
     } vertical{ table, entries, 0, 0, {} };
 
