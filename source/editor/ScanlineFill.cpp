@@ -115,25 +115,32 @@ void ScanlineFill::addPath (const juce::Path& path, const juce::AffineTransform&
     }
 }
 
-void ScanlineFill::settle()
+template <typename Painter>
+void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& painter)
 {
+    jassert (image.getFormat() == juce::Image::RGB);
+    jassert (image.getBounds().withPosition (origin).contains (area));
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
     for (int y = firstRow; y <= lastRow; ++y)
     {
         auto& row = rows[(size_t) y];
-        if (row.empty())
+        if (row.size() < 2)
             continue;
 
-        std::sort (row.begin(), row.end());
+        // Edges are added in path order, so a row often arrives sorted already.
+        if (!std::is_sorted (row.begin(), row.end()))
+            std::sort (row.begin(), row.end());
 
-        // Crossings at one x merge; each keeps the coverage of the run that starts there.
-        size_t kept = 0;
+        // Crossings at one x merge; the winding after them, made a level, holds up to the next.
+        const auto count = row.size();
+        size_t next = 0;
         int winding = 0;
-        for (size_t i = 0; i < row.size();)
+        const auto merged = [&] (int& x)
         {
-            const auto x = row[i].x;
-            for (; i < row.size() && row[i].x == x; ++i)
-                winding += row[i].level;
-
+            x = row[next].x;
+            for (; next < count && row[next].x == x; ++next)
+                winding += row[next].level;
             auto level = std::abs (winding);
             if (level >= unit)
             {
@@ -142,26 +149,12 @@ void ScanlineFill::settle()
                 else if ((level &= 511) >= unit)
                     level = 511 - level;
             }
-            row[kept++] = { x, level };
-        }
-        row.resize (kept);
-        row.back().level = 0;
-    }
-}
+            return level;
+        };
 
-template <typename Painter>
-void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& painter)
-{
-    settle();
-
-    jassert (image.getFormat() == juce::Image::RGB);
-    jassert (image.getBounds().withPosition (origin).contains (area));
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-
-    for (int y = firstRow; y <= lastRow; ++y)
-    {
-        const auto& row = rows[(size_t) y];
-        if (row.size() < 2)
+        int x;
+        auto level = merged (x);
+        if (next == count)
             continue;
 
         const auto deviceY = area.getY() + y;
@@ -170,20 +163,19 @@ void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& 
 
         // The coverage of a pixel is the sum over its runs of level times the run's width in
         // 1/256 of a pixel; whole pixels inside one run take the run's level.
-        const auto plot = [&] (int x, int sum)
+        const auto plot = [&] (int px, int cover)
         {
-            if (sum >= 255)
-                painter.full (line[x], x);
-            else if (sum > 0)
-                painter.partial (line[x], x, sum);
+            if (cover >= 255)
+                painter.full (line[px], px);
+            else if (cover > 0)
+                painter.partial (line[px], px, cover);
         };
 
-        auto x = row[0].x;
         auto sum = 0;
-        for (size_t i = 1; i < row.size(); ++i)
+        while (next < count)
         {
-            const auto level = row[i - 1].level;
-            const auto end = row[i].x;
+            int end;
+            const auto endLevel = merged (end);
 
             if (end / unit == x / unit)
                 sum += (end - x) * level;
@@ -198,6 +190,7 @@ void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& 
                 sum = (end & (unit - 1)) * level;
             }
             x = end;
+            level = endLevel;
         }
         plot (x / unit, sum / unit);
     }

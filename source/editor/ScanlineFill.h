@@ -36,9 +36,6 @@ private:
         bool operator< (const Crossing& other) const noexcept { return x < other.x; }
     };
 
-    /** Sorts each row's crossings and turns their winding steps into coverage levels. */
-    void settle();
-
     template <typename Painter>
     void paint (juce::Image& image, juce::Point<int> origin, Painter& painter);
 
