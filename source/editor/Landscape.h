@@ -11,7 +11,7 @@
     widest and lowest in front, older rows shrinking toward the nave's vanishing point, each
     a translucent filled shape under a glowing two-stroke outline.
     drawDirect draws it with the framework's paths and is the reference; draw gives the same
-    pixels straight into an opaque image of device pixels, at a fraction of the cost. */
+    pixels straight into an opaque image of device pixels, in about two thirds of the time. */
 class Landscape
 {
 public:
