@@ -4,8 +4,11 @@
 // A running editor's timer ticks and then repaints only what the tick changed: EditorFrame
 // measures the two as a real frame costs them, the tick and the paint of the repainted areas
 // (children included) with loud noise playing, and counts how much of the editor that was.
+// The landscape alone, drawn with paths and with the editor's scanline fill, and the band
+// composed behind it, show where a busy frame's time goes.
 // Peer: JUCE's generic parameter editor for the same processor, painted whole at the same scale.
 
+#include "editor/EditorLayout.h"
 #include "editor/TarnEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -200,6 +203,70 @@ void PeerGenericEditorPaint (benchmark::State& state)
     state.SetLabel ("peer: JUCE generic editor, 960 x 640 logical");
 }
 
+/** The band's picture as the editor's layer holds it: device pixels of an opaque image. */
+struct BandImage
+{
+    explicit BandImage (float scale)
+        : device ((editorLayout::band * scale).getSmallestIntegerContainer()),
+          image (juce::Image::RGB, device.getWidth(), device.getHeight(), true)
+    {
+    }
+
+    juce::Rectangle<int> device;
+    juce::Image image;
+};
+
+// The landscape alone, 44 rows of a noisy history: drawn with the framework's paths into the
+// band of a picture of the whole editor, and by the editor's own scanline fill into the
+// band's layer, back to back so that both see the same machine.
+void LandscapeWithPaths (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    auto image = canvas (scale);
+    const auto rowOf = [&] (int age) -> const Landscape::Row& { return busy.editor->waterfall->row (age); };
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (editorLayout::band.toNearestInt());
+        busy.editor->landscape.drawDirect (g, rowOf);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", filled and stroked paths");
+}
+
+void LandscapeScanlines (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    BandImage band (scale);
+    const auto rowOf = [&] (int age) -> const Landscape::Row& { return busy.editor->waterfall->row (age); };
+
+    for (auto _ : state)
+        busy.editor->landscape.draw (band.image, band.device.getPosition(), scale, rowOf);
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3) + ", scanline fill into the band's layer");
+}
+
+// The band behind the landscape composed for a new glow, as a frame with audio does.
+void BandCompose (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    BusyEditor busy (scale);
+    BandImage band (scale);
+    float glow = 0.5f;
+
+    for (auto _ : state)
+    {
+        glow = glow > 0.99f ? 0.5f : glow + 1.0f / 4096.0f;
+        busy.editor->backdrop.composeBand (band.image, band.device.getPosition(), scale, glow);
+    }
+
+    state.SetLabel ("scale " + std::to_string (scale).substr (0, 3));
+}
+
 void asMedian (benchmark::internal::Benchmark* b)
 {
     b->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
@@ -210,5 +277,8 @@ BENCHMARK (EditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorPaintWithChildren)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorFrame)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorPaintUncached)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (LandscapeWithPaths)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (LandscapeScanlines)->Arg (100)->Arg (200)->Apply (asMedian);
+BENCHMARK (BandCompose)->Arg (100)->Arg (200)->Apply (asMedian);
 BENCHMARK (EditorTick)->Apply (asMedian)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PeerGenericEditorPaint)->Arg (100)->Arg (200)->Apply (asMedian);

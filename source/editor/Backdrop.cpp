@@ -4,6 +4,8 @@
 #include "look/Art.h"
 #include "look/Palette.h"
 
+#include <optional>
+
 #if QTARN_HAS_ART
 #include <BinaryData.h>
 #endif
@@ -373,27 +375,16 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     const auto level = (255u * ((juce::uint32) juce::Colours::black.withAlpha (0.38f + 0.62f * glow).getAlpha() + 1)) >> 8;
     const auto extra = level >= 0xfe ? 256u : level;
 
-    for (int y = 0; y < h; ++y)
-        std::fill (to.getLinePointer (y), to.getLinePointer (y) + 3 * w, (juce::uint8) 0);
-
+    // Where the nave's picture lies in the band: the rest stays black.
+    auto naveRows = juce::Range<int>(), naveColumns = juce::Range<int>();
+    std::optional<juce::Image::BitmapData> from;
+    auto naveShift = juce::Point<int>();
     if (naveLayer.image.isValid())
     {
-        const juce::Image::BitmapData from (naveLayer.image, juce::Image::BitmapData::readOnly);
-        const auto dx = origin.x - naveLayer.origin.x, dy = origin.y - naveLayer.origin.y;
-        const auto x0 = juce::jlimit (0, w, -dx), x1 = juce::jlimit (0, w, naveLayer.image.getWidth() - dx);
-        const auto y0 = juce::jlimit (0, h, -dy), y1 = juce::jlimit (0, h, naveLayer.image.getHeight() - dy);
-
-        for (int y = y0; y < y1; ++y)
-        {
-            auto* d = to.getLinePointer (y) + 3 * x0;
-            const auto* src = from.getLinePointer (y + dy) + 3 * (x0 + dx);
-            const auto bytes = 3 * (x1 - x0);
-
-            if (extra == 256u)
-                std::memcpy (d, src, (size_t) juce::jmax (0, bytes));
-            else
-                scaleBytes (d, src, bytes, (juce::uint16) extra);
-        }
+        from.emplace (naveLayer.image, juce::Image::BitmapData::readOnly);
+        naveShift = origin - naveLayer.origin;
+        naveColumns = { juce::jlimit (0, w, -naveShift.x), juce::jlimit (0, w, naveLayer.image.getWidth() - naveShift.x) };
+        naveRows = { juce::jlimit (0, h, -naveShift.y), juce::jlimit (0, h, naveLayer.image.getHeight() - naveShift.y) };
     }
 
     // The glow, point by point as the renderer's radial gradient finds its colours: the
@@ -412,62 +403,6 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     glowAdd.resize ((size_t) (3 * w));
     glowKeep.resize ((size_t) (3 * w));
 
-    for (int y = 0; y < h; ++y)
-    {
-        const auto lineX = (double) back.mat01 * y + back.mat02 - gx;
-        const auto lineY = (double) back.mat11 * y + back.mat12 - gy;
-        if (std::abs (lineY) >= reach + 1.0)
-            continue;
-
-        // Only the columns the circle can reach; the rest of the table's last entry is clear.
-        const auto half = (reach + 1.0) / (double) back.mat00;
-        const auto centre = -lineX / (double) back.mat00;
-        const auto x0 = juce::jlimit (0, w, (int) std::floor (centre - half));
-        const auto x1 = juce::jlimit (0, w, (int) std::ceil (centre + half) + 1);
-        auto* d = to.getLinePointer (y);
-
-        // Distances first, in a loop the compiler can vectorise; in single precision an
-        // index now and then lands on the neighbouring entry, a fraction of a level away.
-        auto* index = glowIndex.data();
-        const auto m00 = (float) back.mat00, m10 = (float) back.mat10, lx = (float) lineX, ly = (float) lineY;
-        const auto limit = (float) maxDist, toIndex = (float) invScale;
-
-        // Beyond the radius the distance is held at it, which finds the clear last entry.
-        int x = x0;
-#if QTARN_SSE2
-        const auto vm00 = _mm_set1_ps (m00), vm10 = _mm_set1_ps (m10), vlx = _mm_set1_ps (lx), vly = _mm_set1_ps (ly);
-        const auto vlimit = _mm_set1_ps (limit), vscale = _mm_set1_ps (toIndex), vhalf = _mm_set1_ps (0.5f);
-        for (; x + 4 <= x1; x += 4)
-        {
-            const auto xs = _mm_cvtepi32_ps (_mm_setr_epi32 (x, x + 1, x + 2, x + 3));
-            const auto px = _mm_add_ps (_mm_mul_ps (vm00, xs), vlx), py = _mm_add_ps (_mm_mul_ps (vm10, xs), vly);
-            const auto dist = _mm_min_ps (_mm_add_ps (_mm_mul_ps (px, px), _mm_mul_ps (py, py)), vlimit);
-            const auto r = _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (dist), vscale), vhalf);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (index + x), _mm_cvttps_epi32 (r));
-        }
-#endif
-        for (; x < x1; ++x)
-        {
-            const auto px = m00 * (float) x + lx, py = m10 * (float) x + ly;
-            index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
-        }
-
-        // The colours looked up byte by byte, then blended in one vectorised pass; a clear
-        // entry adds nothing and keeps everything.
-        auto* add = glowAdd.data();
-        auto* keep = glowKeep.data();
-        for (int column = x0; column < x1; ++column)
-        {
-            const auto& src = glowTable[juce::jmin (last, index[column])];
-            const auto k = (juce::uint16) (0x100 - src.getAlpha());
-            add[3 * column] = src.getBlue();
-            add[3 * column + 1] = src.getGreen();
-            add[3 * column + 2] = src.getRed();
-            keep[3 * column] = keep[3 * column + 1] = keep[3 * column + 2] = k;
-        }
-        blendBytes (d + 3 * x0, add + 3 * x0, keep + 3 * x0, 3 * (x1 - x0));
-    }
-
     // The darkened sides depend on the column alone: one row of them drawn by the renderer
     // gives every column's alpha.
     juce::Image sides (juce::Image::ARGB, w, 1, true);
@@ -476,25 +411,100 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
         sg.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -(origin.y + h / 2)));
         fillBandSides (sg);
     }
-    const juce::Image::BitmapData side (sides, juce::Image::BitmapData::readOnly);
     // Black over the bytes: nothing added, (256 - alpha) / 256 kept, per byte of the row,
     // blended only in the runs of columns the sides reach.
-    sideKeep.assign ((size_t) (3 * w), 256);
-    sideRuns.clear();
-    for (int x = 0; x < w; ++x)
-        if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
-        {
-            sideKeep[(size_t) (3 * x)] = sideKeep[(size_t) (3 * x + 1)] = sideKeep[(size_t) (3 * x + 2)] = (juce::uint16) (0x100 - a);
-            if (!sideRuns.empty() && sideRuns.back().getEnd() == x)
-                sideRuns.back().setEnd (x + 1);
-            else
-                sideRuns.push_back ({ x, x + 1 });
-        }
-    glowAdd.assign ((size_t) (3 * w), 0);
+    {
+        const juce::Image::BitmapData side (sides, juce::Image::BitmapData::readOnly);
+        sideKeep.assign ((size_t) (3 * w), 256);
+        sideRuns.clear();
+        for (int x = 0; x < w; ++x)
+            if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
+            {
+                sideKeep[(size_t) (3 * x)] = sideKeep[(size_t) (3 * x + 1)] = sideKeep[(size_t) (3 * x + 2)] = (juce::uint16) (0x100 - a);
+                if (!sideRuns.empty() && sideRuns.back().getEnd() == x)
+                    sideRuns.back().setEnd (x + 1);
+                else
+                    sideRuns.push_back ({ x, x + 1 });
+            }
+    }
+    sideAdd.assign ((size_t) (3 * w), 0);
 
+    // Each row goes through every step while it is in the cache: the nave, the glow over
+    // it, then the sides.
     for (int y = 0; y < h; ++y)
+    {
+        auto* d = to.getLinePointer (y);
+
+        if (naveRows.contains (y))
+        {
+            std::fill (d, d + 3 * naveColumns.getStart(), (juce::uint8) 0);
+            std::fill (d + 3 * naveColumns.getEnd(), d + 3 * w, (juce::uint8) 0);
+
+            const auto* src = from->getLinePointer (y + naveShift.y) + 3 * (naveColumns.getStart() + naveShift.x);
+            const auto bytes = 3 * naveColumns.getLength();
+            if (extra == 256u)
+                std::memcpy (d + 3 * naveColumns.getStart(), src, (size_t) bytes);
+            else
+                scaleBytes (d + 3 * naveColumns.getStart(), src, bytes, (juce::uint16) extra);
+        }
+        else
+            std::fill (d, d + 3 * w, (juce::uint8) 0);
+
+        const auto lineX = (double) back.mat01 * y + back.mat02 - gx;
+        const auto lineY = (double) back.mat11 * y + back.mat12 - gy;
+        if (std::abs (lineY) < reach + 1.0)
+        {
+            // Only the columns the circle can reach; the rest of the table's last entry is clear.
+            const auto half = (reach + 1.0) / (double) back.mat00;
+            const auto centre = -lineX / (double) back.mat00;
+            const auto x0 = juce::jlimit (0, w, (int) std::floor (centre - half));
+            const auto x1 = juce::jlimit (0, w, (int) std::ceil (centre + half) + 1);
+
+            // Distances first, in a loop the compiler can vectorise; in single precision an
+            // index now and then lands on the neighbouring entry, a fraction of a level away.
+            auto* index = glowIndex.data();
+            const auto m00 = (float) back.mat00, m10 = (float) back.mat10, lx = (float) lineX, ly = (float) lineY;
+            const auto limit = (float) maxDist, toIndex = (float) invScale;
+
+            // Beyond the radius the distance is held at it, which finds the clear last entry.
+            int x = x0;
+#if QTARN_SSE2
+            const auto vm00 = _mm_set1_ps (m00), vm10 = _mm_set1_ps (m10), vlx = _mm_set1_ps (lx), vly = _mm_set1_ps (ly);
+            const auto vlimit = _mm_set1_ps (limit), vscale = _mm_set1_ps (toIndex), vhalf = _mm_set1_ps (0.5f);
+            for (; x + 4 <= x1; x += 4)
+            {
+                const auto xs = _mm_cvtepi32_ps (_mm_setr_epi32 (x, x + 1, x + 2, x + 3));
+                const auto px = _mm_add_ps (_mm_mul_ps (vm00, xs), vlx), py = _mm_add_ps (_mm_mul_ps (vm10, xs), vly);
+                const auto dist = _mm_min_ps (_mm_add_ps (_mm_mul_ps (px, px), _mm_mul_ps (py, py)), vlimit);
+                const auto r = _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (dist), vscale), vhalf);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (index + x), _mm_cvttps_epi32 (r));
+            }
+#endif
+            for (; x < x1; ++x)
+            {
+                const auto px = m00 * (float) x + lx, py = m10 * (float) x + ly;
+                index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
+            }
+
+            // The colours looked up byte by byte, then blended in one vectorised pass; a clear
+            // entry adds nothing and keeps everything.
+            auto* add = glowAdd.data();
+            auto* keep = glowKeep.data();
+            for (int column = x0; column < x1; ++column)
+            {
+                const auto& src = glowTable[juce::jmin (last, index[column])];
+                const auto k = (juce::uint16) (0x100 - src.getAlpha());
+                add[3 * column] = src.getBlue();
+                add[3 * column + 1] = src.getGreen();
+                add[3 * column + 2] = src.getRed();
+                keep[3 * column] = keep[3 * column + 1] = keep[3 * column + 2] = k;
+            }
+            blendBytes (d + 3 * x0, add + 3 * x0, keep + 3 * x0, 3 * (x1 - x0));
+        }
+
         for (const auto& run : sideRuns)
-            blendBytes (to.getLinePointer (y) + 3 * run.getStart(), glowAdd.data(), sideKeep.data() + 3 * run.getStart(), 3 * run.getLength());
+            blendBytes (d + 3 * run.getStart(), sideAdd.data(), sideKeep.data() + 3 * run.getStart(), 3 * run.getLength());
+    }
 
     // At a fractional scale the band's first and last device rows are only partly inside it.
     // There the renderer's own drawing, which blends at that coverage, keeps the copy of the

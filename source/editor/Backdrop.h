@@ -90,6 +90,8 @@ private:
     std::vector<juce::uint16> glowKeep;
     /** How much of each byte of a band row stays under the darkened sides (256 in between). */
     std::vector<juce::uint16> sideKeep;
+    /** What the sides add: nothing, a row of zeros. */
+    std::vector<juce::uint8> sideAdd;
     std::vector<juce::Range<int>> sideRuns;
     /** Device rows that the band, painted opaque over everything, hides completely. */
     juce::Range<int> hiddenRows;

@@ -1,5 +1,7 @@
 #include "editor/CachedLayer.h"
 
+#include <cstring>
+
 void CachedLayer::prepare (float scale, juce::Rectangle<float> area, bool opaque)
 {
     const auto device = (area * scale).getSmallestIntegerContainer();
@@ -16,13 +18,24 @@ void CachedLayer::prepare (float scale, juce::Rectangle<float> area, bool opaque
     drawnOpaque = opaque;
 }
 
-void CachedLayer::blit (juce::Graphics& g) const
+void CachedLayer::copyToFrame()
+{
+    if (!frame.isValid() || frame.getBounds() != image.getBounds() || frame.getFormat() != image.getFormat())
+        frame = juce::Image (image.getFormat(), image.getWidth(), image.getHeight(), false);
+
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (image.getWidth() * from.pixelStride));
+}
+
+void CachedLayer::blit (juce::Graphics& g, const juce::Image& picture) const
 {
     // Undoing the device scale leaves a whole-pixel translation, so the copy is exact; low
     // quality only matters where float rounding leaves the scale a hair away from 1.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
+    g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
                                        .scaled (1.0f / drawnScale));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 }

@@ -45,6 +45,25 @@ public:
     template <typename Composer>
     void drawComposed (juce::Graphics& g, juce::Rectangle<float> area, std::uint64_t key, Composer&& compose)
     {
+        composeIfChanged (g, area, key, compose);
+        blit (g);
+    }
+
+    /** Like drawComposed, with overlay (image, origin, scale) drawing over a copy of the layer
+        before the copy is shown: what moves every frame, over a layer that seldom changes. */
+    template <typename Composer, typename Overlay>
+    void drawComposed (juce::Graphics& g, juce::Rectangle<float> area, std::uint64_t key, Composer&& compose, Overlay&& overlay)
+    {
+        composeIfChanged (g, area, key, compose);
+        copyToFrame();
+        overlay (frame, origin, drawnScale);
+        blit (g, frame);
+    }
+
+private:
+    template <typename Composer>
+    void composeIfChanged (juce::Graphics& g, juce::Rectangle<float> area, std::uint64_t key, Composer& compose)
+    {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
         if (!image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || !drawnOpaque)
@@ -53,15 +72,16 @@ public:
             compose (image, origin, scale);
             drawnKey = key;
         }
-
-        blit (g);
     }
 
-private:
     void prepare (float scale, juce::Rectangle<float> area, bool opaque);
-    void blit (juce::Graphics& g) const;
+    void copyToFrame();
+    void blit (juce::Graphics& g) const { blit (g, image); }
+    void blit (juce::Graphics& g, const juce::Image& picture) const;
 
     juce::Image image;
+    /** The layer with an overlay drawn over it, kept for the next frame's copy. */
+    juce::Image frame;
     juce::Point<int> origin; // device pixel of the image's top-left corner
     juce::Rectangle<float> drawnArea;
     float drawnScale = 0.0f;

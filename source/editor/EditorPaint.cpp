@@ -70,19 +70,25 @@ void TarnEditor::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band.toNearestInt());
 
-        // Behind the landscape the band follows the glow alone. The landscape itself is drawn
-        // straight onto it: it moves with every tick, and blending its 44 translucent rows in
-        // a layer of its own would round differently where they pile up.
+        // Behind the landscape the band follows the glow alone. The landscape moves with every
+        // tick and is drawn over a copy of the band's layer, as it would be drawn over the band
+        // on screen: blending its 44 translucent rows in a layer of their own would round
+        // differently where they pile up.
         const auto baseGlow = bandGlow();
         std::uint32_t glowBits;
         std::memcpy (&glowBits, &baseGlow, sizeof (glowBits));
         if (cacheLayers)
-            layers.bandBase.drawComposed (g, band, glowBits, [this, baseGlow] (juce::Image& image, juce::Point<int> origin, float scale)
-                                          { backdrop.composeBand (image, origin, scale, baseGlow); });
+            layers.bandBase.drawComposed (
+                g, band, glowBits, [this, baseGlow] (juce::Image& image, juce::Point<int> origin, float scale)
+                { backdrop.composeBand (image, origin, scale, baseGlow); },
+                [this] (juce::Image& image, juce::Point<int> origin, float scale)
+                { landscape.draw (image, origin, scale, [this] (int age) -> const Landscape::Row& { return waterfall->row (age); }); });
         else
+        {
             backdrop.drawBandDirect (g, baseGlow);
+            paintHistory (g);
+        }
 
-        paintHistory (g);
         paintMotes (g);
     }
 

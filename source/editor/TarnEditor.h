@@ -3,6 +3,7 @@
 #include "editor/Backdrop.h"
 #include "editor/CachedKnob.h"
 #include "editor/CachedLayer.h"
+#include "editor/Landscape.h"
 #include "editor/Motes.h"
 #include "engine/TarnProcessor.h"
 #include "look/Look.h"
@@ -146,6 +147,8 @@ public:
     {
         CachedLayer logoGlow, logo, inPanel, outPanel, spacePanel, tonePanel, bandBase;
     } layers;
+    /** The landscape in the band, drawn over the band's layer, or directly without caches. */
+    Landscape landscape;
     /** Switches these layers and the knobs' cached pictures on or off together. */
     bool cacheLayers = true;
 
