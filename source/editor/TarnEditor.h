@@ -4,6 +4,7 @@
 #include "editor/CachedKnob.h"
 #include "editor/CachedLayer.h"
 #include "editor/Motes.h"
+#include "editor/WindowVisibility.h"
 #include "engine/TarnProcessor.h"
 #include "look/Look.h"
 #include "look/Plaque.h"
@@ -157,6 +158,10 @@ public:
 
 private:
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+    /** Ticks on the display's refresh while the editor is in a window, on the timer while not. */
+    void followPeer();
+    void vBlank();
     void applyMachineSettings();
     void setUpKnobs();
     void setUpPlaque();
@@ -199,6 +204,14 @@ private:
     } shown;
 
     int tooltipDelay = tooltipsOnDelayMs;
+
+    WindowVisibility visibility{ *this };
+    FrameClock frameClock{ 1000.0 / 30.0, 5.0 };
+    /** The parameters the frames compare, looked up once. */
+    std::array<const std::atomic<float>*, 9> knobParams{};
+    const std::atomic<float>* typeParam = nullptr;
+    /** Last, so that it is detached before anything its callback reaches is destroyed. */
+    juce::VBlankAttachment vBlankAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnEditor)
 };
