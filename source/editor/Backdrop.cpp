@@ -163,16 +163,11 @@ juce::RectangleList<int> Backdrop::update (float darkness, float veinOpacity)
 namespace
 {
 /** One row of the composite: the stone darkened by keep / 256, then the premultiplied veins
-    scaled by extra / 256 over it. Returns nothing; flags in tiles (one per tileBytes bytes,
-    counted from the row's start, which lies firstByte bytes before stone) every tile in
-    which a byte of `to` changed. */
+    scaled by extra / 256 over it. Returns nothing; flags in tiles (one per tileBytes bytes)
+    every tile in which a byte of `to` changed. */
 void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce::uint8* cover, juce::uint8* to, int bytes,
-                 juce::uint16 keep, juce::uint16 extra, juce::uint8* tiles, int tileBytes, int firstByte = 0)
+                 juce::uint16 keep, juce::uint16 extra, juce::uint8* tiles, int tileBytes)
 {
-    if (tiles != nullptr)
-        tiles += firstByte / tileBytes;
-    firstByte %= tileBytes;
-
     int i = 0;
 #if QTARN_SSE2
     const auto zero = _mm_setzero_si128();
@@ -204,7 +199,7 @@ void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce
         auto* d = reinterpret_cast<__m128i*> (to + i);
 
         if (tiles != nullptr && _mm_movemask_epi8 (_mm_cmpeq_epi8 (result, _mm_loadu_si128 (d))) != 0xffff)
-            tiles[(firstByte + i) / tileBytes] = tiles[(firstByte + i + 15) / tileBytes] = 1;
+            tiles[i / tileBytes] = tiles[(i + 15) / tileBytes] = 1;
 
         _mm_storeu_si128 (d, result);
     }
@@ -220,7 +215,7 @@ void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce
             value = (juce::uint16) std::min (255, ((extra * colour[i]) >> 8) + ((dark * left) >> 8));
         }
         if (tiles != nullptr && to[i] != (juce::uint8) value)
-            tiles[(firstByte + i) / tileBytes] = 1;
+            tiles[i / tileBytes] = 1;
         to[i] = (juce::uint8) value;
     }
 }
@@ -271,8 +266,6 @@ void blendBytes (juce::uint8* to, const juce::uint8* add, const juce::uint16* ke
 
 void Backdrop::compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* changed)
 {
-    // With the darkening as before, only bytes under a vein can change.
-    const auto veinsOnly = darkAlpha == composedDark && composedVeins >= 0;
     composedDark = darkAlpha;
     composedVeins = veinAlpha;
 
@@ -306,25 +299,6 @@ void Backdrop::compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* 
     const auto extra = (juce::uint16) (veinAlpha + 1);
     const auto rowBytes = 3 * w;
     const auto hasVeins = veinColour.size() == (size_t) (rowBytes * h);
-
-    if (veinsOnly && hasVeins && veinRowStarts.size() == (size_t) h + 1)
-    {
-        for (int y = 0; y < h; ++y)
-        {
-            if (hiddenRows.contains (y))
-                continue;
-
-            const auto offset = (size_t) y * (size_t) rowBytes;
-            auto* tiles = changed != nullptr ? changed->data() + (size_t) ((y / tileHeight) * across) : nullptr;
-            for (auto r = veinRowStarts[(size_t) y]; r < veinRowStarts[(size_t) y + 1]; ++r)
-            {
-                const auto start = veinRuns[r].getStart();
-                composeRow (from.getLinePointer (y) + start, veinColour.data() + offset + (size_t) start, veinCover.data() + offset + (size_t) start,
-                            to.getLinePointer (y) + start, veinRuns[r].getLength(), keep, extra, tiles, 3 * tileWidth, start);
-            }
-        }
-        return;
-    }
 
     for (int y = 0; y < h; ++y)
     {
@@ -617,8 +591,6 @@ void Backdrop::rebuild (float scale)
 
     veinColour.clear();
     veinCover.clear();
-    veinRuns.clear();
-    veinRowStarts.clear();
 
     if (const auto& v = layers[(size_t) veins].image; v.isValid())
     {
@@ -637,35 +609,5 @@ void Backdrop::rebuild (float scale)
                     veinCover[i] = p[3];
                 }
         }
-
-        // Each row's runs of bytes that a vein touches, in whole 16-byte steps; runs closer
-        // than a few steps are joined, as a short loop costs more than the bytes it skips.
-        constexpr int step = 16, joinedGap = 64;
-        const auto rowBytes = 3 * v.getWidth();
-        veinRowStarts.reserve ((size_t) v.getHeight() + 1);
-
-        for (int y = 0; y < v.getHeight(); ++y)
-        {
-            veinRowStarts.push_back (veinRuns.size());
-            const auto* colour = veinColour.data() + (size_t) y * (size_t) rowBytes;
-            const auto* cover = veinCover.data() + (size_t) y * (size_t) rowBytes;
-            const auto rowStart = veinRuns.size();
-
-            for (int b = 0; b < rowBytes; b += step)
-            {
-                const auto end = std::min (rowBytes, b + step);
-                bool touched = false;
-                for (auto j = b; j < end && !touched; ++j)
-                    touched = colour[j] != 0 || cover[j] != 0;
-                if (!touched)
-                    continue;
-
-                if (veinRuns.size() > rowStart && b - veinRuns.back().getEnd() <= joinedGap)
-                    veinRuns.back().setEnd (end);
-                else
-                    veinRuns.push_back ({ b, end });
-            }
-        }
-        veinRowStarts.push_back (veinRuns.size());
     }
 }

@@ -82,11 +82,6 @@ private:
     /** The veins as two planes the size of the stone's pixel bytes: the premultiplied colour
         and the alpha repeated for each colour byte, so composing is one straight loop. */
     std::vector<juce::uint8> veinColour, veinCover;
-    /** The runs of row bytes under a vein, row by row: row y's are veinRuns[veinRowStarts[y]]
-        up to veinRuns[veinRowStarts[y + 1]]. Composing for a new vein opacity alone, the rest
-        cannot change. */
-    std::vector<juce::Range<int>> veinRuns;
-    std::vector<size_t> veinRowStarts;
     /** The band glow's colour table and one row of its entry numbers, kept between composes. */
     juce::HeapBlock<juce::PixelARGB> glowTable;
     std::vector<int> glowIndex;
