@@ -3,7 +3,8 @@
 # dummy JACK server, its input unmuted and pink noise played into it with jack-play. Prints
 # the whole process's CPU (utime + stime from /proc over a fixed window, in % of one core)
 # for scale 1.0 with audio, 20 s after the audio stopped, with the window unmapped, and for
-# scale 2.0 with audio, where it also counts the frames X receives (damage events).
+# scale 2.0 with audio, where it also counts the frames X receives (damage events). Beside
+# each CPU figure: how often per second the app's threads were woken.
 # Usage: scripts/guicpu.sh [SECONDS_PER_CASE] [ROUNDS]   (defaults 10 and 1)
 # Needs a build of QTarn_Standalone, qtarn-hosttool and qtarn-xframes (QTARN_BUILD_DIR or
 # build/); QTARN_APP names another build of the app to measure. The load average is printed
@@ -64,11 +65,16 @@ stop_playing() { stop_pids "$player_pid"; }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 
+# The times the app's threads went to sleep and were woken again, all threads together: unlike
+# the CPU figure, hardly swayed by the machine's load, and at rest most of what the app costs.
+wakeups() { cat /proc/"$app_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+
 # CPU of the app over the window, in % of one core, with the load average at the end.
 measure()
 {
-    local what=$1 a b t0 t1
+    local what=$1 a b t0 t1 w0 w1
     a=$(ticks)
+    w0=$(wakeups)
     t0=$(date +%s.%N)
     if [[ -n "${GUICPU_PROFILE:-}" ]]; then
         # perf's own record of where the app spends the window, one file per case.
@@ -77,9 +83,10 @@ measure()
         sleep "$seconds"
     fi
     b=$(ticks)
+    w1=$(wakeups)
     t1=$(date +%s.%N)
-    awk -v what="$what" -v a="$a" -v b="$b" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-        'BEGIN { printf "%-34s %6.1f %% of one core   (load %s)\n", what, (b - a) / hz / (t1 - t0) * 100, load }'
+    awk -v what="$what" -v a="$a" -v b="$b" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v w0="$w0" -v w1="$w1" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+        'BEGIN { printf "%-34s %6.1f %% of one core  %5.0f wake-ups/s   (load %s)\n", what, (b - a) / hz / (t1 - t0) * 100, (w1 - w0) / (t1 - t0), load }'
 }
 
 for ((round = 1; round <= rounds; round++)); do

@@ -4,6 +4,7 @@
 // knob turn repaints its readout at once; a hidden window paints nothing.
 
 #include "EditorHarness.h"
+#include "editor/EditorLayout.h"
 #include "PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -239,5 +240,60 @@ TEST (EditorRepaint, UnderAnOpenPageOnlyTheVeiledPartIsRepainted)
             worst = std::max (worst, largestDifference (screen, h.snapshot (s)));
         }
         EXPECT_LE (worst, 1); // as for the frames above
+    }
+}
+
+TEST (EditorRepaint, TheBackdropUpdatedStepByStepIsTheBackdropComposedAfresh)
+{
+    for (auto s : { 1.0f, 1.15f, 2.0f })
+    {
+        SCOPED_TRACE (s);
+        Backdrop stepped, afresh;
+        const auto draw = [s] (Backdrop& backdrop, float darkness, float veins)
+        {
+            juce::Image image (juce::Image::RGB, juce::roundToInt (960.0f * s), juce::roundToInt (640.0f * s), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (s));
+            // As the editor paints it: the band, painted over it, hides rows never composed.
+            g.excludeClipRegion (editorLayout::band.toNearestInt());
+            backdrop.drawStoneAndVeins (g, darkness, veins);
+            return image;
+        };
+        auto before = draw (stepped, 0.6f, 0.3f);
+
+        // The veins flickering at one darkness, as under steady audio, then the darkness
+        // moving too, then the veins alone again.
+        struct Step
+        {
+            float darkness, veins;
+        };
+        std::vector<Step> steps;
+        for (int i = 0; i < 12; ++i)
+            steps.push_back ({ 0.6f, 0.3f + 0.05f * (float) i });
+        steps.push_back ({ 0.5f, 0.9f });
+        for (int i = 0; i < 6; ++i)
+            steps.push_back ({ 0.5f, 0.9f - 0.1f * (float) i });
+        steps.push_back ({ 0.5f, 0.9f - 0.1f * 5.0f }); // nothing changes
+
+        for (const auto& step : steps)
+        {
+            const auto areas = stepped.update (step.darkness, step.veins);
+            const auto now = draw (stepped, step.darkness, step.veins);
+
+            // The other one composes every byte: its darkening changes before each step.
+            afresh.update (step.darkness + 0.1f, step.veins);
+            ASSERT_EQ (largestDifference (now, draw (afresh, step.darkness, step.veins)), 0)
+                << "darkness " << step.darkness << ", veins " << step.veins;
+
+            // Every pixel that changed lies in the areas update gave.
+            juce::RectangleList<int> device;
+            for (const auto& r : areas)
+                device.add ((r.toFloat() * s).getSmallestIntegerContainer());
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
+                        ASSERT_TRUE (device.containsPoint ({ x, y })) << x << ", " << y;
+            before = now;
+        }
     }
 }

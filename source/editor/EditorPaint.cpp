@@ -14,6 +14,9 @@ using namespace editorLayout;
 
 void TarnEditor::paint (juce::Graphics& g)
 {
+    // A paint the frames did not ask for may mean that the window has just been shown.
+    visibility.painted();
+
     const auto w = (float) getWidth();
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

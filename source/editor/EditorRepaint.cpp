@@ -166,7 +166,9 @@ void TarnEditor::changedParameterViews (juce::RectangleList<int>& areas)
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& knob = knobs[i];
-        const auto* raw = processor.apvts.getRawParameterValue (knob.id);
+        auto& raw = knobParams[i];
+        if (raw == nullptr)
+            raw = processor.apvts.getRawParameterValue (knob.id);
         const auto value = raw != nullptr ? raw->load() : 0.0f;
         const auto hover = knob.slider.isMouseOverOrDragging();
 
@@ -181,8 +183,9 @@ void TarnEditor::changedParameterViews (juce::RectangleList<int>& areas)
         shown.hover[i] = hover;
     }
 
-    const auto* type = processor.apvts.getRawParameterValue ("type");
-    if (const auto value = type != nullptr ? type->load() : 0.0f; value != shown.type)
+    if (typeParam == nullptr)
+        typeParam = processor.apvts.getRawParameterValue ("type");
+    if (const auto value = typeParam != nullptr ? typeParam->load() : 0.0f; value != shown.type)
     {
         areas.add (plaque.getBounds());
         shown.type = value;

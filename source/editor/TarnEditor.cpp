@@ -45,7 +45,12 @@ TarnEditor::TarnEditor (TarnProcessor& p)
 
     setResizable (false, false);
     applyMachineSettings();
-    startTimer (timerIntervalMs);
+
+    // A window's peer calls back on every refresh of the display anyway; ticking from there
+    // costs no wake-ups of its own, and the frame's repaint goes out in the same callback.
+    vBlankAttachment = juce::VBlankAttachment (this, [this]
+                                               { vBlank(); });
+    followPeer();
 }
 
 TarnEditor::~TarnEditor()
@@ -80,7 +85,26 @@ void TarnEditor::resized()
 
 void TarnEditor::timerCallback()
 {
-    frame (windowCanBeSeen (*this));
+    frame (visibility.check());
+}
+
+void TarnEditor::vBlank()
+{
+    if (frameClock.due (juce::Time::getMillisecondCounterHiRes()))
+        frame (visibility.check());
+}
+
+void TarnEditor::parentHierarchyChanged()
+{
+    followPeer();
+}
+
+void TarnEditor::followPeer()
+{
+    if (getPeer() != nullptr)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer (timerIntervalMs);
 }
 
 void TarnEditor::setUpPlaque()

@@ -5,6 +5,7 @@
 #include "editor/CachedLayer.h"
 #include "editor/Landscape.h"
 #include "editor/Motes.h"
+#include "editor/WindowVisibility.h"
 #include "engine/TarnProcessor.h"
 #include "look/Look.h"
 #include "look/Plaque.h"
@@ -165,6 +166,10 @@ private:
     void openSettings();
     void openAbout();
     void resetAllParameters();
+    void parentHierarchyChanged() override;
+    /** Ticks on the display's refresh while the editor is in a window, on the timer while not. */
+    void followPeer();
+    void vBlank();
     void applyMachineSettings();
     void setUpKnobs();
     void setUpPlaque();
@@ -207,6 +212,14 @@ private:
     } shown;
 
     int tooltipDelay = tooltipsOnDelayMs;
+
+    WindowVisibility visibility{ *this };
+    FrameClock frameClock{ 1000.0 / 30.0, 5.0 };
+    /** The parameters the frames compare, looked up once. */
+    std::array<const std::atomic<float>*, 9> knobParams{};
+    const std::atomic<float>* typeParam = nullptr;
+    /** Last, so that it is detached before anything its callback reaches is destroyed. */
+    juce::VBlankAttachment vBlankAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnEditor)
 };

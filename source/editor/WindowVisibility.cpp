@@ -31,3 +31,21 @@ bool windowCanBeSeen (const juce::Component& component)
     return true;
 #endif
 }
+
+bool WindowVisibility::check()
+{
+    // The framework's own answers cost nothing; only the window system's needs a round trip.
+    if (!component.isShowing() || component.getPeer() == nullptr)
+    {
+        seen = false;
+        ticksToQuery = 0;
+        return false;
+    }
+
+    if (--ticksToQuery > 0)
+        return seen;
+
+    seen = windowCanBeSeen (component);
+    ticksToQuery = seen ? ticksBetweenQueriesSeen : ticksBetweenQueriesHidden;
+    return seen;
+}
