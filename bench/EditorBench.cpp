@@ -133,7 +133,7 @@ void EditorFrame (benchmark::State& state)
         juce::RectangleList<int> device;
         for (const auto& r : areas)
             device.add ((r.toFloat() * scale).getSmallestIntegerContainer());
-        if (!device.isEmpty())
+        if (! device.isEmpty())
         {
             juce::LowLevelGraphicsSoftwareRenderer context (image, {}, device);
             juce::Graphics g (context);

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <sys/resource.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace

@@ -8,5 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+// The format's source uses the flag cache without including it.
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
+
 #include <juce_audio_processors/format_types/juce_LV2PluginFormat.cpp>

@@ -1,9 +1,9 @@
 // The about page: its bands, its texts and how they fit.
 
-#include "PixelProbe.h"
-#include "TestAccess.h"
 #include "panels/AboutPanel.h"
 #include "panels/PanelLook.h"
+#include "PixelProbe.h"
+#include "TestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -90,11 +90,11 @@ TEST (AboutPanel, EachTextStaysInItsBand)
     const auto image = aboutPage (960, 640);
     constexpr int x0 = 260, x1 = 700;
 
-    EXPECT_GT (inkedRows (image, x0, x1, 277, 289), 3);   // the version line, below the logo's glow
-    EXPECT_EQ (inkedRows (image, x0, x1, 289, 327), 0);   // gap, blank band, gap
-    EXPECT_EQ (inkedRows (image, x0, x1, 327, 329), 2);   // the rule and its shadow
+    EXPECT_GT (inkedRows (image, x0, x1, 277, 289), 3); // the version line, below the logo's glow
+    EXPECT_EQ (inkedRows (image, x0, x1, 289, 327), 0); // gap, blank band, gap
+    EXPECT_EQ (inkedRows (image, x0, x1, 327, 329), 2); // the rule and its shadow
     EXPECT_EQ (inkedRows (image, x0, x1, 329, 341), 0);
-    EXPECT_EQ (textLines (image, x0, x1, 341, 385), 1);   // squeezed a little rather than wrapped
+    EXPECT_EQ (textLines (image, x0, x1, 341, 385), 1); // squeezed a little rather than wrapped
     EXPECT_EQ (inkedRows (image, x0, x1, 385, 391), 0);
 
     // The notices keep their three lines and sit at the top of their 86 px band.

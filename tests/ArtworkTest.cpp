@@ -162,8 +162,7 @@ TEST (Artwork, NaveGlowsAtItsVanishingPoint)
     ASSERT_TRUE (img.isValid());
 
     // Along the horizon row 580, the brightest stretch lies at the horizontal centre.
-    auto windowLuminance = [&] (int cx, int cy)
-    {
+    auto windowLuminance = [&] (int cx, int cy) {
         float sum = 0;
         for (int y = cy - 6; y <= cy + 6; ++y)
             for (int x = cx - 6; x <= cx + 6; ++x)

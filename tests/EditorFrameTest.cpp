@@ -40,7 +40,7 @@ TEST (EditorFrame, ScaleIsClampedAndTheLogicalSizeNeverChanges)
     {
         float stored, applied;
     };
-    const Case cases[]{ { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 1.0f, 1.0f }, { 1.15f, 1.15f }, { 2.0f, 2.0f }, { 3.0f, 2.0f } };
+    const Case cases[] { { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 1.0f, 1.0f }, { 1.15f, 1.15f }, { 2.0f, 2.0f }, { 3.0f, 2.0f } };
 
     for (const auto& c : cases)
     {

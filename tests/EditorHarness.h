@@ -3,8 +3,8 @@
 // A real processor with a real editor on top, fed blocks of audio as a host would, for the
 // editor tests. No message loop runs, so the editor's timer never fires: ticks are explicit.
 
-#include "TestSupport.h"
 #include "editor/TarnEditor.h"
+#include "TestSupport.h"
 
 #include <functional>
 #include <memory>

@@ -19,7 +19,7 @@ struct KnobRow
 };
 
 // Small knobs get radius + 8 on each side; the large ones radius x 1.12 + 5.
-const KnobRow knobRows[]{
+const KnobRow knobRows[] {
     { "predelay", "PRE-DELAY", { 46, 520, 56, 56 }, false },
     { "size", "SIZE", { 146, 520, 56, 56 }, false },
     { "early", "EARLY", { 246, 520, 56, 56 }, false },
@@ -118,7 +118,7 @@ TEST (EditorKnobs, ReadoutTexts)
         const char* text;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { "lowcut", 999.6f, "1000 Hz" }, // the kilohertz test looks at the unrounded value
         { "lowcut", 1000.0f, "1.00 kHz" },
         { "lowcut", 20.0f, "20 Hz" },

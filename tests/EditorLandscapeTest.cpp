@@ -3,9 +3,9 @@
 // fill is checked against Graphics::fillPath, and the whole landscape, over ticks of real
 // processor audio, against its drawing with paths, at the scales the editor is used at.
 
-#include "EditorHarness.h"
 #include "editor/EditorLayout.h"
 #include "editor/ScanlineFill.h"
+#include "EditorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ juce::Path zigzag (int points, float top, float height, juce::Random& random)
     juce::Path p;
     for (int i = 0; i < points; ++i)
     {
-        const juce::Point<float> pt{ 6.0f + 3.3f * (float) i, top + height * random.nextFloat() };
+        const juce::Point<float> pt { 6.0f + 3.3f * (float) i, top + height * random.nextFloat() };
         if (i == 0)
             p.startNewSubPath (pt);
         else
@@ -83,8 +83,7 @@ TEST (ScanlineFill, FillsAsTheRendererFillsPaths)
     {
         const char* what;
         const juce::Path& path;
-    } shapes[]{ { "triangle", triangle }, { "star", star }, { "star, even-odd", evenOdd }, { "flat", flat },
-                { "overhang", overhang }, { "stroked", stroked }, { "hairline", hairline } };
+    } shapes[] { { "triangle", triangle }, { "star", star }, { "star, even-odd", evenOdd }, { "flat", flat }, { "overhang", overhang }, { "stroked", stroked }, { "hairline", hairline } };
 
     const auto gradient = juce::ColourGradient::vertical (juce::Colour (0xffc0101a).withAlpha (0.3f), 10.0f,
                                                           juce::Colour (0xff140004).withAlpha (0.5f), 60.0f);
@@ -110,7 +109,7 @@ TEST (ScanlineFill, FillsAsTheRendererFillsPaths)
                 }
 
                 // Drawn into the part of the picture from device pixel (5, 4) on, as into a layer.
-                const juce::Point<int> origin{ 5, 4 };
+                const juce::Point<int> origin { 5, 4 };
                 auto ours = patterned (w, h).getClippedImage ({ origin.x, origin.y, w - origin.x, h - origin.y }).createCopy();
                 fill.start (ours.getBounds().withPosition (origin));
                 fill.addPath (shape.path, juce::AffineTransform::scale (s));

@@ -53,8 +53,7 @@ TEST (EditorMenu, AnyButtonOnTheLogoOpensTheMenu)
     ASSERT_TRUE (showsMenu != nullptr);
 
     int presses = 0;
-    logo.onClick = [&]
-    { ++presses; };
+    logo.onClick = [&] { ++presses; };
     logo.mouseDown (pixels::mouseAt (logo, { 95.0f, 40.0f }, juce::ModifierKeys::leftButtonModifier));
     logo.mouseDown (pixels::mouseAt (logo, { 95.0f, 40.0f }, juce::ModifierKeys::rightButtonModifier));
     logo.mouseDown (pixels::mouseAt (logo, { 95.0f, 40.0f }, juce::ModifierKeys::middleButtonModifier));
@@ -167,16 +166,13 @@ TEST (EditorMenu, EachPageOpensAndClosesEveryWay)
     auto& e = *h.editor;
 
     using Close = std::function<void (tarnui::OverlayPanel&)>;
-    const std::pair<const char*, Close> closers[]{
-        { "Escape", [] (tarnui::OverlayPanel& p)
-          { p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
-        { "CLOSE", [] (tarnui::OverlayPanel& p)
-          {
-              TestAccess::closeButton (p).triggerClick();
-              runMessages();
-          } },
-        { "click outside", [] (tarnui::OverlayPanel& p)
-          { p.mouseDown (pixels::mouseAt (p, { 5.0f, 5.0f })); } },
+    const std::pair<const char*, Close> closers[] {
+        { "Escape", [] (tarnui::OverlayPanel& p) { p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "CLOSE", [] (tarnui::OverlayPanel& p) {
+             TestAccess::closeButton (p).triggerClick();
+             runMessages();
+         } },
+        { "click outside", [] (tarnui::OverlayPanel& p) { p.mouseDown (pixels::mouseAt (p, { 5.0f, 5.0f })); } },
     };
 
     for (auto item : { TarnEditor::settingsItem, TarnEditor::aboutItem })

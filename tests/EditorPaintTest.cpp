@@ -3,8 +3,8 @@
 // grid lines, and the cached backdrop and layers against the directly drawn ones.
 
 #include "EditorHarness.h"
-#include "PixelProbe.h"
 #include "look/Palette.h"
+#include "PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using namespace editor_testing;
 
 namespace
 {
-const float scales[]{ 1.0f, 2.0f };
+const float scales[] { 1.0f, 2.0f };
 
 /** The device pixel of a design-space point: the top-left pixel of its square at scale s,
     nudged to the square's centre for s > 1. */
@@ -107,8 +107,7 @@ TEST (EditorPaint, ThePlaqueLightsTheCurrentType)
         Harness h (s);
 
         // The plaque sits at (258, 106); its cells are 442/6 wide. HALL (cell 1) is the default.
-        auto cellPoint = [] (int cell)
-        { return 258.0f + 1.0f + (float) cell * 442.0f / 6.0f + 8.0f; };
+        auto cellPoint = [] (int cell) { return 258.0f + 1.0f + (float) cell * 442.0f / 6.0f + 8.0f; };
 
         for (int type : { 1, 4 })
         {
@@ -157,8 +156,7 @@ TEST (EditorPaint, AnOpenPageVeilsTheWholeEditor)
         for (int t = 0; t < 20; ++t)
             h.noiseTick (1.0f);
 
-        const auto open = [&] (int item)
-        {
+        const auto open = [&] (int item) {
             h.editor->menuItemChosen (item);
             auto image = h.snapshot (s);
             h.editor->closePanels();
@@ -172,11 +170,10 @@ TEST (EditorPaint, AnOpenPageVeilsTheWholeEditor)
             const auto veiled = open (item);
 
             // Outside the card: the picture under a veil of 0x050506 at alpha 0xdb.
-            for (auto [x, y] : { std::pair{ 10.0f, 300.0f }, { 480.0f, 20.0f }, { 900.0f, 600.0f }, { 120.0f, 520.0f } })
+            for (auto [x, y] : { std::pair { 10.0f, 300.0f }, { 480.0f, 20.0f }, { 900.0f, 600.0f }, { 120.0f, 520.0f } })
             {
                 const auto under = at (plain, s, x, y), over = at (veiled, s, x, y);
-                const auto expected = [&] (int c, int veil)
-                { return (c * (255 - 0xdb) + veil * 0xdb) / 255; };
+                const auto expected = [&] (int c, int veil) { return (c * (255 - 0xdb) + veil * 0xdb) / 255; };
                 EXPECT_NEAR (over.getRed(), expected (under.getRed(), 5), 2) << x << "," << y;
                 EXPECT_NEAR (over.getGreen(), expected (under.getGreen(), 5), 2) << x << "," << y;
                 EXPECT_NEAR (over.getBlue(), expected (under.getBlue(), 6), 2) << x << "," << y;
@@ -269,7 +266,7 @@ const struct
 {
     float scale;
     int tolerance;
-} cachedCases[]{ { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
+} cachedCases[] { { 1.0f, 2 }, { 1.15f, 4 }, { 2.0f, 2 } };
 
 /** The editor drawn with its cached layers, checked against the same state drawn directly. */
 static juce::Image cachedMatchingDirect (Harness& h, float s, int tolerance)
@@ -299,16 +296,12 @@ TEST (EditorPaint, CachedLayersFollowTheStateAndMatchTheDirectDrawing)
         {
             const char* what;
             std::function<void()> change;
-        } steps[]{
+        } steps[] {
             { "silent", [] {} },
-            { "history and glow", [&]
-              { for (int t = 0; t < 30; ++t) h.noiseTick (1.0f); } },
-            { "history alone", [&]
-              { const auto glow = h.editor->glow; h.silentTick(); h.editor->glow = glow; } },
-            { "glow alone", [&]
-              { h.editor->glow *= 0.5f; } },
-            { "glow below the logo's threshold", [&]
-              { h.editor->glow = 0.05f; } },
+            { "history and glow", [&] { for (int t = 0; t < 30; ++t) h.noiseTick (1.0f); } },
+            { "history alone", [&] { const auto glow = h.editor->glow; h.silentTick(); h.editor->glow = glow; } },
+            { "glow alone", [&] { h.editor->glow *= 0.5f; } },
+            { "glow below the logo's threshold", [&] { h.editor->glow = 0.05f; } },
         };
 
         auto before = h.snapshot (s);

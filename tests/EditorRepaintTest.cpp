@@ -3,8 +3,8 @@
 // be the picture a full repaint gives, at every scale; a still scene repaints nothing; a
 // knob turn repaints its readout at once; a hidden window paints nothing.
 
-#include "EditorHarness.h"
 #include "editor/EditorLayout.h"
+#include "EditorHarness.h"
 #include "PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -114,12 +114,11 @@ TEST (EditorRepaint, FramesOfDirtyAreasAreTheFullPicture)
                 h.processSilence();
             // The host's change moves the knob, which repaints itself and, through the
             // editor, its readout and graph; a window's peer paints all three with the frame.
-            const auto areas = repaintsDuring (*h.editor, [&]
-                                               {
-                                                   if (t == 40)
-                                                       testing_support::setParam (h.processor, "decay", 6.5f);
-                                                   h.editor->frame (true);
-                                               });
+            const auto areas = repaintsDuring (*h.editor, [&] {
+                if (t == 40)
+                    testing_support::setParam (h.processor, "decay", 6.5f);
+                h.editor->frame (true);
+            });
             partial += area (areas) < 960 * 640 ? 1 : 0;
             paintAreas (*h.editor, screen, s, areas);
             const auto full = h.snapshot (s);
@@ -249,8 +248,7 @@ TEST (EditorRepaint, TheBackdropUpdatedStepByStepIsTheBackdropComposedAfresh)
     {
         SCOPED_TRACE (s);
         Backdrop stepped, afresh;
-        const auto draw = [s] (Backdrop& backdrop, float darkness, float veins)
-        {
+        const auto draw = [s] (Backdrop& backdrop, float darkness, float veins) {
             juce::Image image (juce::Image::RGB, juce::roundToInt (960.0f * s), juce::roundToInt (640.0f * s), true);
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (s));

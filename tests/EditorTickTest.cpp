@@ -56,8 +56,8 @@ TEST (EditorTick, SilenceKeepsEverythingAtZeroAndStillScrolls)
 
     EXPECT_EQ (e.glow, 0.0f);
     EXPECT_TRUE (e.motes.list.empty());
-    EXPECT_EQ (e.inLevels, (std::array<float, 2>{}));
-    EXPECT_EQ (e.outLevels, (std::array<float, 2>{}));
+    EXPECT_EQ (e.inLevels, (std::array<float, 2> {}));
+    EXPECT_EQ (e.outLevels, (std::array<float, 2> {}));
     EXPECT_NEAR (e.clock, 50 * 0.03333333507180214, 1.0e-12);
 }
 
@@ -212,7 +212,7 @@ TEST (EditorTick, GlowRisesByHalfTheGapAndFallsWithTheDecayTime)
     {
         float decay, timeConstant;
     };
-    for (const auto& c : { Case{ 20.0f, 8.0f }, Case{ 0.2f, 0.08f }, Case{ 0.05f, 0.08f } })
+    for (const auto& c : { Case { 20.0f, 8.0f }, Case { 0.2f, 0.08f }, Case { 0.05f, 0.08f } })
     {
         Harness quiet;
         testing_support::setParam (quiet.processor, "decay", c.decay);
@@ -243,5 +243,4 @@ TEST (EditorTick, ASteadyStateTickAllocatesNothing)
     }
 
     EXPECT_EQ (counted, 0);
-
 }

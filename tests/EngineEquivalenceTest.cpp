@@ -159,8 +159,7 @@ TEST_P (EngineVariants, FastEngineFollowsThePlainFormWithinTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P (EngineEquivalence, EngineVariants, ::testing::Values (Set::baseline, Set::avx2, Set::avx512),
-                          [] (const auto& info)
-                          {
+                          [] (const auto& info) {
                               return std::string (info.param == Set::baseline ? "baseline"
                                                   : info.param == Set::avx2   ? "avx2"
                                                                               : "avx512");

@@ -49,8 +49,7 @@ TEST (EngineShell, TailLengthCoversTheLongestDecay)
 {
     const double rate = 22050.0;
     TarnProcessor p;
-    for (auto [id, value] : { std::pair { "type", 1.0f }, { "decay", 20.0f }, { "size", 100.0f }, { "mix", 100.0f },
-                              { "early", 0.0f }, { "lowcut", 20.0f }, { "highcut", 20000.0f } })
+    for (auto [id, value] : { std::pair { "type", 1.0f }, { "decay", 20.0f }, { "size", 100.0f }, { "mix", 100.0f }, { "early", 0.0f }, { "lowcut", 20.0f }, { "highcut", 20000.0f } })
         setParam (p, id, value);
     p.prepareToPlay (rate, 512);
 
@@ -106,11 +105,9 @@ TEST (EngineShell, PrepareSizesTheNetworkForTheRate)
     {
         SCOPED_TRACE (juce::String (rate) + " Hz");
 
-        const auto arrival = [rate] (float predelay)
-        {
+        const auto arrival = [rate] (float predelay) {
             TarnProcessor p;
-            for (auto [id, value] : { std::pair { "type", 0.0f }, { "predelay", predelay }, { "early", 100.0f },
-                                      { "mix", 100.0f }, { "lowcut", 20.0f }, { "highcut", 20000.0f } })
+            for (auto [id, value] : { std::pair { "type", 0.0f }, { "predelay", predelay }, { "early", 100.0f }, { "mix", 100.0f }, { "lowcut", 20.0f }, { "highcut", 20000.0f } })
                 setParam (p, id, value);
             p.prepareToPlay (rate, 512);
             // The impulse comes once the pre-delay has settled on its one-sample floor.

@@ -184,8 +184,12 @@ TEST (EngineSignalFlow, FiltersAreThreeDecibelsDownAtTheirCutOff)
         double highAt;
     };
     const Case cases[] {
-        { 44100.0, 20.0f, 1000.0f, 1000.0 },  { 44100.0, 120.0f, 20000.0f, 19845.0 }, { 48000.0, 1000.0f, 8000.0f, 8000.0 },
-        { 48000.0, 250.0f, 20000.0f, 20000.0 }, { 96000.0, 20.0f, 20000.0f, 20000.0 }, { 96000.0, 700.0f, 3000.0f, 3000.0 },
+        { 44100.0, 20.0f, 1000.0f, 1000.0 },
+        { 44100.0, 120.0f, 20000.0f, 19845.0 },
+        { 48000.0, 1000.0f, 8000.0f, 8000.0 },
+        { 48000.0, 250.0f, 20000.0f, 20000.0 },
+        { 96000.0, 20.0f, 20000.0f, 20000.0 },
+        { 96000.0, 700.0f, 3000.0f, 3000.0 },
         { 22050.0, 80.0f, 15000.0f, 9922.5 },
     };
 
@@ -324,8 +328,7 @@ TEST (EngineSignalFlow, EveryTypeHasAFiniteDecayingTail)
 TEST (EngineSignalFlow, DecayTimeGrowsWithTheDecaySetting)
 {
     // Time for the impulse response's energy envelope to fall by 30 dB from its early level.
-    auto t30 = [] (float decay)
-    {
+    auto t30 = [] (float decay) {
         const double rate = 48000.0;
         Prepared s (rate, { { "type", 1.0f }, { "decay", decay }, { "mix", 100.0f }, { "early", 0.0f } });
         const auto out = render (s.p, impulse (2, (int) rate * 8), 512);

@@ -102,9 +102,7 @@ int impulseAt (double rate)
 juce::AudioBuffer<float> impulseResponse (int type, double rate, float early, float seconds)
 {
     TarnProcessor p;
-    for (auto [id, value] : { std::pair { "type", (float) type }, { "size", 60.0f }, { "predelay", 0.0f },
-                              { "early", early }, { "mix", 100.0f }, { "width", 100.0f }, { "lowcut", 20.0f },
-                              { "highcut", 4000.0f } })
+    for (auto [id, value] : { std::pair { "type", (float) type }, { "size", 60.0f }, { "predelay", 0.0f }, { "early", early }, { "mix", 100.0f }, { "width", 100.0f }, { "lowcut", 20.0f }, { "highcut", 4000.0f } })
         testing_support::setParam (p, id, value);
     p.prepareToPlay (rate, 512);
     // The impulse comes once the pre-delay has settled on its one-sample floor.
@@ -186,7 +184,7 @@ TEST (EngineVoicing, TapsAndGainsInAnImpulseResponse)
             const auto lateFrom = (int) (0.2 * rate);
             if (! s.gated)
                 EXPECT_NEAR (energy (full, ch, lateFrom, full.getNumSamples()) / energy (none, ch, lateFrom, none.getNumSamples()),
-                         (0.3 / 1.1) * (0.3 / 1.1), 0.01 * (0.3 / 1.1) * (0.3 / 1.1));
+                             (0.3 / 1.1) * (0.3 / 1.1), 0.01 * (0.3 / 1.1) * (0.3 / 1.1));
         }
         EXPECT_GE (tapsSeen, 2);
     }

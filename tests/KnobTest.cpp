@@ -1,9 +1,9 @@
 // The knob look: track, fire arc, shadow, rotating face, hover highlight and pointer.
 
-#include "PixelProbe.h"
 #include "look/Art.h"
 #include "look/Look.h"
 #include "look/Palette.h"
+#include "PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST_F (KnobSlider, OriginPropertyStartsTheArcWhereItSays)
         { 0.5, 0.75, 0.6f, true },   // ... and lit between the middle and the value
         { 0.5, 0.25, 0.4f, true },   // the value below the origin lights the other side
         { 0.5, 0.25, 0.75f, false },
-        { 0.5, 0.5, 0.5f, false },   // no distance from the origin, no arc
+        { 0.5, 0.5, 0.5f, false }, // no distance from the origin, no arc
     };
 
     for (const auto& c : cases)

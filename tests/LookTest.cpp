@@ -1,10 +1,10 @@
 // The shared drawing toolkit: palette, fire ramp, painters and the artwork cache.
 
-#include "PixelProbe.h"
 #include "look/Art.h"
 #include "look/Fonts.h"
 #include "look/Painters.h"
 #include "look/Palette.h"
+#include "PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,12 @@ TEST (FireRamp, HitsItsStopsExactlyAndClampsOutsideZeroToOne)
         float t;
         juce::Colour expected;
     } cases[] {
-        { -1.0f, stop0 }, { 0.0f, stop0 }, { 0.42f, stop1 }, { 0.78f, stop2 }, { 1.0f, stop3 }, { 2.0f, stop3 },
+        { -1.0f, stop0 },
+        { 0.0f, stop0 },
+        { 0.42f, stop1 },
+        { 0.78f, stop2 },
+        { 1.0f, stop3 },
+        { 2.0f, stop3 },
     };
 
     for (const auto& c : cases)
@@ -37,7 +42,9 @@ TEST (FireRamp, InterpolatesEachChannelLinearlyBetweenNeighbouringStops)
         float t;
         juce::Colour lower, upper;
     } halfways[] {
-        { 0.21f, stop0, stop1 }, { 0.6f, stop1, stop2 }, { 0.89f, stop2, stop3 },
+        { 0.21f, stop0, stop1 },
+        { 0.6f, stop1, stop2 },
+        { 0.89f, stop2, stop3 },
     };
 
     for (const auto& c : halfways)
@@ -287,8 +294,11 @@ TEST (ArtCache, EachImageIsDecodedOnceAndShared)
         suite::Art which;
         int width, height;
     } sizes[] {
-        { suite::Art::bgstone, 916, 1226 }, { suite::Art::bgveins, 916, 1226 }, { suite::Art::knob, 512, 512 },
-        { suite::Art::knobsmall, 372, 372 }, { suite::Art::logo, 700, 394 },
+        { suite::Art::bgstone, 916, 1226 },
+        { suite::Art::bgveins, 916, 1226 },
+        { suite::Art::knob, 512, 512 },
+        { suite::Art::knobsmall, 372, 372 },
+        { suite::Art::logo, 700, 394 },
     };
 
     for (const auto& s : sizes)

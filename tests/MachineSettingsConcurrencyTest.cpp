@@ -1,8 +1,8 @@
 // Several processes writing and reading the machine settings file at once: nobody ever sees a
 // partial or unparsable file, nothing is left beside it, and the last writer wins. The workers
 // are this test binary again, running the disabled worker test below with a shared HOME.
-#include "TestSupport.h"
 #include "panels/SettingsPanel.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,7 @@ TEST (MachineSettingsConcurrency, DISABLED_Worker)
 
     TarnProcessor processor;
     tarnui::SettingsPanel panel (processor);
-    const auto write = [&] (const Written& w)
-    {
+    const auto write = [&] (const Written& w) {
         panel.tooltipsToggle.setToggleState (w.tooltips, juce::dontSendNotification);
         panel.scaleBox.setSelectedId (w.scaleId, juce::dontSendNotification);
         panel.apply();
@@ -107,8 +106,7 @@ TEST (MachineSettingsConcurrency, ParallelWritersAndReadersNeverSeeAPartialFileA
     const auto folder = home.getChildFile (".config/Hesk/Q-Tarn");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
-    const auto start = [&] (int worker)
-    {
+    const auto start = [&] (int worker) {
         setenv ("QTARN_WORKER", juce::String (worker).toRawUTF8(), 1);
         auto child = std::make_unique<juce::ChildProcess>();
         const juce::StringArray command { self, "--gtest_filter=MachineSettingsConcurrency.DISABLED_Worker",
@@ -131,7 +129,8 @@ TEST (MachineSettingsConcurrency, ParallelWritersAndReadersNeverSeeAPartialFileA
     {
         const auto output = children[(size_t) w]->readAllProcessOutput();
         ASSERT_TRUE (children[(size_t) w]->waitForProcessToFinish (120000));
-        EXPECT_EQ (children[(size_t) w]->getExitCode(), 0u) << "worker " << w << ":\n" << output;
+        EXPECT_EQ (children[(size_t) w]->getExitCode(), 0u) << "worker " << w << ":\n"
+                                                            << output;
         const auto line = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf ("final-write ", false, false), " \n", "");
         ASSERT_GE (line.size(), 2) << output;
         finals[(size_t) w] = { line[0].getLargeIntValue(), line[1].getLargeIntValue() };

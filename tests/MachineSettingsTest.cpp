@@ -108,10 +108,7 @@ TEST (MachineSettings, UnreadableFileGivesDefaults)
 
 TEST (MachineSettings, ScalesAreClampedOnceForEveryone)
 {
-    const std::pair<float, float> cases[] { { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 0.75f, 0.75f }, { 2.0f, 2.0f }, { 2.01f, 2.0f },
-                                            { -1.0f, 0.5f }, { std::numeric_limits<float>::infinity(), 2.0f },
-                                            { -std::numeric_limits<float>::infinity(), 0.5f },
-                                            { std::numeric_limits<float>::quiet_NaN(), 0.5f } };
+    const std::pair<float, float> cases[] { { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 0.75f, 0.75f }, { 2.0f, 2.0f }, { 2.01f, 2.0f }, { -1.0f, 0.5f }, { std::numeric_limits<float>::infinity(), 2.0f }, { -std::numeric_limits<float>::infinity(), 0.5f }, { std::numeric_limits<float>::quiet_NaN(), 0.5f } };
 
     for (auto [stored, applied] : cases)
     {

@@ -1,8 +1,8 @@
 // The IN / OUT segment meters.
 
-#include "PixelProbe.h"
 #include "look/Meters.h"
 #include "look/Palette.h"
+#include "PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,15 @@ TEST (Meters, LightOneSegmentPerFortyEighthsOfTwentyEightDecibels)
         float level;
         int lit;
     } cases[] {
-        { 1.0f, 28 }, { 2.0f, 28 }, { 0.5f, 24 }, { 0.004f, 0 }, { 0.0f, 0 }, { -1.0f, 0 },
-        { std::numeric_limits<float>::quiet_NaN(), 0 }, { inf, 0 }, { -inf, 0 },
+        { 1.0f, 28 },
+        { 2.0f, 28 },
+        { 0.5f, 24 },
+        { 0.004f, 0 },
+        { 0.0f, 0 },
+        { -1.0f, 0 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+        { inf, 0 },
+        { -inf, 0 },
     };
 
     for (const auto& c : cases)

@@ -1,10 +1,10 @@
 // The overlay base: geometry of the card, dismissal by button, click and Escape, and its painting.
 
+#include "panels/OverlayPanel.h"
+#include "look/Palette.h"
+#include "panels/PanelLook.h"
 #include "PixelProbe.h"
 #include "TestAccess.h"
-#include "look/Palette.h"
-#include "panels/OverlayPanel.h"
-#include "panels/PanelLook.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +107,15 @@ TEST (OverlayPanel, AClickOnTheCardsLeftOrTopEdgeIsInsideAndPastItsRightOrBottom
         float x, y;
         bool closes;
     } clicks[] {
-        { 220.0f, 175.0f, false }, { 739.0f, 464.0f, false }, { 480.0f, 300.0f, false }, { 739.4f, 464.4f, false },
+        { 220.0f, 175.0f, false },
+        { 739.0f, 464.0f, false },
+        { 480.0f, 300.0f, false },
+        { 739.4f, 464.4f, false },
         { 739.6f, 300.0f, true }, // the integer position is rounded
-        { 740.0f, 300.0f, true }, { 480.0f, 465.0f, true }, { 219.0f, 300.0f, true }, { 480.0f, 174.0f, true },
+        { 740.0f, 300.0f, true },
+        { 480.0f, 465.0f, true },
+        { 219.0f, 300.0f, true },
+        { 480.0f, 174.0f, true },
         { 5.0f, 5.0f, true },
     };
 

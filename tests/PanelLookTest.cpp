@@ -1,9 +1,9 @@
 // The panel look: popup menus, buttons, the tooltip switch, fonts and colours.
 
-#include "PixelProbe.h"
+#include "panels/PanelLook.h"
 #include "look/Fonts.h"
 #include "look/Palette.h"
-#include "panels/PanelLook.h"
+#include "PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +224,7 @@ TEST_F (PanelLookFixture, MenuItemTextAndHighlightFollowTheItemsState)
     EXPECT_TRUE (pixels::near (pixels::at (lit, 8, 16), suite::red, 3)) << pixels::describe (pixels::at (lit, 8, 16));
     EXPECT_TRUE (pixels::near (pixels::at (lit, 5, 16), juce::Colour (0xff6a0710), 6)) << pixels::describe (pixels::at (lit, 5, 16));
     EXPECT_LT (pixels::at (lit, 194, 16).getAlpha(), 8); // the highlight fades out to the right
-    EXPECT_LT (pixels::at (lit, 8, 6).getRed(), 150); // the bar starts 6 px below the item's top
+    EXPECT_LT (pixels::at (lit, 8, 6).getRed(), 150);    // the bar starts 6 px below the item's top
 
     const auto subMenu = menuItem (false, true, false, false, true, "Window");
     EXPECT_GT (pixels::inkCount (subMenu, { 160, 0, 30, 32 }), 5);

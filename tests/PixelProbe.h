@@ -33,9 +33,9 @@ inline juce::Colour at (const juce::Image& image, int x, int y)
 inline bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance
-        && std::abs (a.getRed() - b.getRed()) <= tolerance
-        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+           && std::abs (a.getRed() - b.getRed()) <= tolerance
+           && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 inline juce::String describe (juce::Colour c)
@@ -138,8 +138,16 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
 struct RepaintCounter : juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return false;
+    }
     void releaseResources() override {}
 
     int count = 0;

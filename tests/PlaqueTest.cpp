@@ -1,10 +1,10 @@
 // The reverb-type plaque: cells, lighting, hover, picking, and its binding to a choice parameter.
 
-#include "PixelProbe.h"
-#include "TestAccess.h"
+#include "look/Plaque.h"
 #include "engine/TarnProcessor.h"
 #include "look/Palette.h"
-#include "look/Plaque.h"
+#include "PixelProbe.h"
+#include "TestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,14 @@ TEST_F (PlaqueFixture, IndexUnderTheMouseIsClampedToTheCells)
         float x;
         int index;
     } cases[] {
-        { -5.0f, 0 }, { 0.0f, 0 }, { 73.9f, 0 }, { 74.0f, 1 }, { 222.0f, 3 }, { 443.9f, 5 }, { 444.0f, 5 }, { 900.0f, 5 },
+        { -5.0f, 0 },
+        { 0.0f, 0 },
+        { 73.9f, 0 },
+        { 74.0f, 1 },
+        { 222.0f, 3 },
+        { 443.9f, 5 },
+        { 444.0f, 5 },
+        { 900.0f, 5 },
     };
 
     for (const auto& c : cases)

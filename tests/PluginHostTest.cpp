@@ -49,7 +49,7 @@ TEST (PluginHost, LayoutsAHostCanSet)
         int channels; // on both sides afterwards
     };
     // Each case starts from the default stereo layout; a refused layout leaves it in place.
-    const Case cases[]{
+    const Case cases[] {
         { Set::mono(), Set::mono(), true, 1 },
         { Set::stereo(), Set::stereo(), true, 2 },
         { Set::mono(), Set::stereo(), false, 2 },
@@ -89,7 +89,7 @@ TEST (PluginHost, ParametersAsAHostSeesThem)
         const char* label;
         int steps; // 0: continuous
     };
-    const Case cases[]{
+    const Case cases[] {
         { "type", "Type", "", 6 },
         { "predelay", "Pre-Delay", "ms", 0 },
         { "decay", "Decay", "s", 0 },
@@ -172,8 +172,7 @@ TEST (PluginHost, EditorOpensAndClosesRepeatedlyWithoutLeaking)
     TarnProcessor p;
     p.prepareToPlay (48000.0, 512);
 
-    auto cycle = [&p]
-    {
+    auto cycle = [&p] {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (p.getActiveEditor(), editor.get());

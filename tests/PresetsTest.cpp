@@ -1,7 +1,7 @@
 // The factory presets: their source files, their state blocks, the files written for the
 // hosts at build time, and qtarn-render's --preset and --list-presets.
-#include "TestSupport.h"
 #include "engine/FactoryPresets.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,7 +21,7 @@ juce::MemoryBlock load (const juce::File& file)
 
 testing_support::ProgramRun render (const juce::StringArray& args)
 {
-    juce::StringArray command{ QTARN_RENDER_BIN, "--quiet" };
+    juce::StringArray command { QTARN_RENDER_BIN, "--quiet" };
     command.addArray (args);
     return testing_support::runProgram (command, 60000);
 }
@@ -80,12 +80,12 @@ TEST (Presets, ParserRefusesIncompleteOrMalformedFiles)
     const auto parsed = factory_presets::parse (complete, error);
     ASSERT_TRUE (parsed.has_value()) << error;
     EXPECT_EQ (parsed->name, "Test");
-    EXPECT_EQ (parsed->values, (std::array<float, 10>{ 3, 10, 1.3f, 50, 20, 150, 9000, 0, 100, 25 }));
+    EXPECT_EQ (parsed->values, (std::array<float, 10> { 3, 10, 1.3f, 50, 20, 150, 9000, 0, 100, 25 }));
 
     const struct
     {
         juce::String from, to, reason;
-    } cases[]{
+    } cases[] {
         { "mix = 25\n", "", "no value for mix" },
         { "name = Test\n", "", "a preset needs a `name`" },
         { "size = 50\n", "size = 50\nsize = 60\n", "`size` is given twice" },
@@ -157,8 +157,7 @@ TEST (Presets, RenderListsThemAndLoadsOneAsItsStateFile)
 
     const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qtarn-presets", "");
     ASSERT_TRUE (tmp.createDirectory());
-    const auto impulse = [&] (const char* name, juce::StringArray options)
-    {
+    const auto impulse = [&] (const char* name, juce::StringArray options) {
         const auto out = tmp.getChildFile (name);
         options.addArray ({ "--impulse", "--length", "0.5", "--tail", "1", out.getFullPathName() });
         const auto r = render (options);

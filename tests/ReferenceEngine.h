@@ -9,98 +9,98 @@ namespace testing_support
 {
 namespace reference
 {
-// The sound's tables and voicing records, written out here on their own so that a fault in the
-// engine's copy shows as a difference instead of being shared.
-struct TypeRecord
-{
-    float lengthScale, diffusion, damping, earlyLevel, earlySpread, modScale;
-    bool gated;
-};
-
-constexpr TypeRecord types[6] {
-    { 0.55f, 0.62f, 0.45f, 0.85f, 0.55f, 0.6f, false }, // ROOM
-    { 1.35f, 0.72f, 0.35f, 0.45f, 1.3f, 1.0f, false },  // HALL
-    { 0.85f, 0.78f, 0.3f, 0.7f, 0.85f, 0.7f, false },   // CHAMBER
-    { 0.7f, 0.85f, 0.12f, 0.15f, 0.4f, 1.3f, false },   // PLATE
-    { 1.1f, 0.7f, 0.8f, 0.5f, 1.1f, 0.8f, false },      // DARK
-    { 0.75f, 0.8f, 0.25f, 1.0f, 0.7f, 0.4f, true },     // GATED
-};
-
-constexpr float tankMs[8] { 29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.1f, 73.3f };
-constexpr float erMs[10] { 4.3f, 7.9f, 11.7f, 16.1f, 19.3f, 23.9f, 29.1f, 35.3f, 41.9f, 47.3f };
-constexpr float erGain[10] { 0.9f, 0.75f, 0.7f, 0.6f, 0.52f, 0.45f, 0.38f, 0.3f, 0.24f, 0.18f };
-
-/** What one block derives from the parameters, one formula per line, in single precision. */
-struct BlockValues
-{
-    float length[8], feedback[8], damping[8];
-    float diffusion, modDepth, oscStep;
-    float tapDelay[2][10];
-    float earlyGain, tailGain, width;
-    bool gated;
-    int holdLength;
-    float attackExponent, releaseExponent;
-};
-
-inline BlockValues blockValues (int type, float sr, float size, float decay, float early, float mod, float width,
-                                int erLineSize)
-{
-    const auto& s = types[type];
-    BlockValues v {};
-    const auto sizeScale = (1.3f * size) * 0.01f + 0.35f;
-    const auto decayTime = std::max (decay, 0.1f);
-
-    for (int b = 0; b < 8; ++b)
+    // The sound's tables and voicing records, written out here on their own so that a fault in the
+    // engine's copy shows as a difference instead of being shared.
+    struct TypeRecord
     {
-        v.length[b] = (tankMs[b] * 0.001f) * sr * (s.lengthScale * sizeScale);
-        v.feedback[b] = std::pow (10.0f, v.length[b] * -3.0f / (decayTime * sr));
-        v.damping[b] = std::min (std::max (((1.0f - v.feedback[b]) * 0.6f + 0.4f) * s.damping + 0.05f, 0.0f), 0.95f);
+        float lengthScale, diffusion, damping, earlyLevel, earlySpread, modScale;
+        bool gated;
+    };
+
+    constexpr TypeRecord types[6] {
+        { 0.55f, 0.62f, 0.45f, 0.85f, 0.55f, 0.6f, false }, // ROOM
+        { 1.35f, 0.72f, 0.35f, 0.45f, 1.3f, 1.0f, false },  // HALL
+        { 0.85f, 0.78f, 0.3f, 0.7f, 0.85f, 0.7f, false },   // CHAMBER
+        { 0.7f, 0.85f, 0.12f, 0.15f, 0.4f, 1.3f, false },   // PLATE
+        { 1.1f, 0.7f, 0.8f, 0.5f, 1.1f, 0.8f, false },      // DARK
+        { 0.75f, 0.8f, 0.25f, 1.0f, 0.7f, 0.4f, true },     // GATED
+    };
+
+    constexpr float tankMs[8] { 29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.1f, 73.3f };
+    constexpr float erMs[10] { 4.3f, 7.9f, 11.7f, 16.1f, 19.3f, 23.9f, 29.1f, 35.3f, 41.9f, 47.3f };
+    constexpr float erGain[10] { 0.9f, 0.75f, 0.7f, 0.6f, 0.52f, 0.45f, 0.38f, 0.3f, 0.24f, 0.18f };
+
+    /** What one block derives from the parameters, one formula per line, in single precision. */
+    struct BlockValues
+    {
+        float length[8], feedback[8], damping[8];
+        float diffusion, modDepth, oscStep;
+        float tapDelay[2][10];
+        float earlyGain, tailGain, width;
+        bool gated;
+        int holdLength;
+        float attackExponent, releaseExponent;
+    };
+
+    inline BlockValues blockValues (int type, float sr, float size, float decay, float early, float mod, float width,
+                                    int erLineSize)
+    {
+        const auto& s = types[type];
+        BlockValues v {};
+        const auto sizeScale = (1.3f * size) * 0.01f + 0.35f;
+        const auto decayTime = std::max (decay, 0.1f);
+
+        for (int b = 0; b < 8; ++b)
+        {
+            v.length[b] = (tankMs[b] * 0.001f) * sr * (s.lengthScale * sizeScale);
+            v.feedback[b] = std::pow (10.0f, v.length[b] * -3.0f / (decayTime * sr));
+            v.damping[b] = std::min (std::max (((1.0f - v.feedback[b]) * 0.6f + 0.4f) * s.damping + 0.05f, 0.0f), 0.95f);
+        }
+
+        v.diffusion = s.diffusion;
+        v.modDepth = ((mod * 0.01f) * s.modScale) * 0.0025f * sr;
+        v.oscStep = 2.32477856f / sr;
+
+        for (int k = 0; k < 10; ++k)
+        {
+            const auto left = erMs[k] * 0.001f * sr * s.earlySpread * (sizeScale * 0.4f + 0.6f);
+            v.tapDelay[0][k] = std::min (left, (float) (erLineSize - 4));
+            v.tapDelay[1][k] = std::min (left * 1.13f, (float) (erLineSize - 4));
+        }
+
+        const auto e = early * 0.01f;
+        v.earlyGain = (e * 1.5f + 0.25f) * s.earlyLevel;
+        v.tailGain = e * -0.8f + 1.1f;
+        v.width = width * 0.01f;
+
+        v.gated = s.gated;
+        if (s.gated)
+        {
+            v.holdLength = (int) (std::min (decayTime * 0.25f, 0.6f) * sr);
+            v.attackExponent = -1.0f / (0.002f * sr);
+            v.releaseExponent = -1.0f / (0.08f * sr);
+        }
+        return v;
     }
 
-    v.diffusion = s.diffusion;
-    v.modDepth = ((mod * 0.01f) * s.modScale) * 0.0025f * sr;
-    v.oscStep = 2.32477856f / sr;
-
-    for (int k = 0; k < 10; ++k)
+    /** The two second-order cut filters, from their bilinear-transform formulas with Q = 0.7. */
+    inline std::array<float, 6> highPass (float sr, float f)
     {
-        const auto left = erMs[k] * 0.001f * sr * s.earlySpread * (sizeScale * 0.4f + 0.6f);
-        v.tapDelay[0][k] = std::min (left, (float) (erLineSize - 4));
-        v.tapDelay[1][k] = std::min (left * 1.13f, (float) (erLineSize - 4));
+        const auto invQ = 1.42857146f;
+        const auto k = std::tan (3.14159274f * f / sr);
+        const auto c = 1.0f / (1.0f + invQ * k + k * k);
+        return { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - invQ * k + k * k) };
     }
 
-    const auto e = early * 0.01f;
-    v.earlyGain = (e * 1.5f + 0.25f) * s.earlyLevel;
-    v.tailGain = e * -0.8f + 1.1f;
-    v.width = width * 0.01f;
-
-    v.gated = s.gated;
-    if (s.gated)
+    inline std::array<float, 6> lowPass (float sr, float f)
     {
-        v.holdLength = (int) (std::min (decayTime * 0.25f, 0.6f) * sr);
-        v.attackExponent = -1.0f / (0.002f * sr);
-        v.releaseExponent = -1.0f / (0.08f * sr);
+        const auto invQ = 1.42857146f;
+        const auto n = 1.0f / std::tan (3.14159274f * f / sr);
+        const auto c = 1.0f / (1.0f + invQ * n + n * n);
+        return { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - n * n), c * (1.0f - invQ * n + n * n) };
     }
-    return v;
-}
 
-/** The two second-order cut filters, from their bilinear-transform formulas with Q = 0.7. */
-inline std::array<float, 6> highPass (float sr, float f)
-{
-    const auto invQ = 1.42857146f;
-    const auto k = std::tan (3.14159274f * f / sr);
-    const auto c = 1.0f / (1.0f + invQ * k + k * k);
-    return { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - invQ * k + k * k) };
-}
-
-inline std::array<float, 6> lowPass (float sr, float f)
-{
-    const auto invQ = 1.42857146f;
-    const auto n = 1.0f / std::tan (3.14159274f * f / sr);
-    const auto c = 1.0f / (1.0f + invQ * n + n * n);
-    return { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - n * n), c * (1.0f - invQ * n + n * n) };
-}
-
-constexpr float diffuserMs[4] { 4.77f, 3.59f, 12.73f, 9.31f };
+    constexpr float diffuserMs[4] { 4.77f, 3.59f, 12.73f, 9.31f };
 } // namespace reference
 
 /** Prepares a processor for a rate the way the sound is defined to start: every line sized,
@@ -112,8 +112,7 @@ inline void referencePrepare (TarnProcessor& p, double sr)
     TarnProcessor::TestProbe n (p);
     p.sampleRate = sr;
 
-    const auto size = [] (std::vector<float>& buffer, int& writeIndex, int length)
-    {
+    const auto size = [] (std::vector<float>& buffer, int& writeIndex, int length) {
         buffer.assign ((size_t) std::max (4, length), 0.0f);
         writeIndex = 0;
     };

@@ -21,11 +21,11 @@
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool builtWithAddressSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer)
 constexpr bool builtWithAddressSanitizer = true;
-#else
+ #else
 constexpr bool builtWithAddressSanitizer = false;
-#endif
+ #endif
 #else
 constexpr bool builtWithAddressSanitizer = false;
 #endif
@@ -119,8 +119,7 @@ TEST (RenderTool, OptionsReachTheProcessor)
 
     TarnProcessor p;
     for (auto [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "type", 5 }, { "decay", 3.5f }, { "predelay", 0 }, { "size", 80 }, { "early", 100 }, { "lowcut", 50 },
-             { "highcut", 20000 }, { "mod", 0 }, { "width", 20 }, { "mix", 100 } })
+             { "type", 5 }, { "decay", 3.5f }, { "predelay", 0 }, { "size", 80 }, { "early", 100 }, { "lowcut", 50 }, { "highcut", 20000 }, { "mod", 0 }, { "width", 20 }, { "mix", 100 } })
         setParam (p, id, value);
     p.prepareToPlay (44100.0, 7);
     const auto expected = render (p, impulse (1, 11025 + 22050), 7);
@@ -560,8 +559,8 @@ struct Hostile
     const char* name;
     std::function<Invocation (Scene&)> setup;
     int status;
-    const char* message;            // in the one line on standard error; nullptr: nothing there
-    juce::int64 minFrames = -1;     // of the output; -1: none to check
+    const char* message;        // in the one line on standard error; nullptr: nothing there
+    juce::int64 minFrames = -1; // of the output; -1: none to check
     juce::int64 maxFrames = -1;
     int channels = 0;
     const char* output = "work/out.wav"; // where the frames are checked, below the case's root
@@ -649,8 +648,7 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
         { "FIFO named .aiff", [] (Scene& s) { s.audio ("in.wav"); s.drainFifo (s / "pipe.aiff", s.logs.getChildFile ("copy")); return Invocation { Args { "in.wav", "pipe.aiff" } }; },
           0, nullptr, 24000, 24000, 2, "logs/copy", [] (Scene& s, const Outcome&) {
               const auto reader = open (s.logs.getChildFile ("copy"));
-              EXPECT_TRUE (reader != nullptr && reader->getFormatName() == "AIFF file");
-          } },
+              EXPECT_TRUE (reader != nullptr && reader->getFormatName() == "AIFF file"); } },
         { "symlink", [] (Scene& s) { s.audio ("in.wav"); (s / "real").createDirectory(); s.bytes ("real/t.wav", juce::MemoryBlock ("earlier", 7));
                                      (s / "real/t.wav").createSymbolicLink (s / "link.wav", false); return Invocation { Args { "in.wav", "link.wav" } }; },
           0, nullptr, 24000, 24000, 2, "work/real/t.wav", [] (Scene& s, const Outcome&) { EXPECT_TRUE (isA (s / "link.wav", S_IFLNK)); } },
@@ -665,8 +663,8 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               struct stat st;
               stat ((s / "out.wav").getFullPathName().toRawUTF8(), &st);
               EXPECT_EQ (st.st_mode & 0777, 0600u);
-              EXPECT_EQ ((s / "other").loadFileAsString(), "earlier"); // the rename parts the names
-          } },
+              // the rename parts the names
+              EXPECT_EQ ((s / "other").loadFileAsString(), "earlier"); } },
         { "standard output", [] (Scene& s) { s.audio ("in.wav"); Invocation how { Args { "in.wav", "-" } }; how.stdoutTo = s.logs.getChildFile ("stdout"); return how; },
           0, nullptr, 24000, 24000, 2, "logs/stdout" },
         { "WAV through a pipe to standard output", [] (Scene& s) { Invocation how { Args { "--tail", "0.5", "-", "-" } }; how.stdinFrom = s.audio ("in.wav");
@@ -692,8 +690,7 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
               const auto error = terminal.indexOf ("qtarn-render: error while writing");
               EXPECT_GT (terminal.indexOf ("] 0%"), 0) << terminal;
               EXPECT_GT (error, 0) << terminal;
-              EXPECT_EQ (terminal[error - 1], '\n') << terminal;
-          } },
+              EXPECT_EQ (terminal[error - 1], '\n') << terminal; } },
         { "full tmpfs", [] (Scene& s) { return diskFills (s); }, fails, "error while writing the output file" },
         { "full disk behind standard output", [] (Scene& s) { auto how = lastBufferFails (s, "out.wav"); how.args = { "in.wav", "-" };
                                                                how.stdoutTo = s.logs.getChildFile ("stdout"); return how; }, fails, "File too large" },
@@ -800,9 +797,7 @@ TEST (RenderTool, HostileUseNeverLosesDataNorLiesAboutSuccess)
 
         // Integer output that clips: one warning with the count, and a normal exit.
         { "clipping", [] (Scene& s) { s.audio ("in.wav", 2, 32, 2.0f); return Invocation { Args { "--mix", "0", "--bits", "16", "in.wav", "out.wav" } }; },
-          0, "samples clipped in the 16-bit output", 24000, 24000, 2, "work/out.wav", [] (Scene& s, const Outcome& r) {
-              EXPECT_TRUE (r.err.contains ("warning: " + juce::String (clippedSamples (s / "in.wav")) + " samples")) << r.err;
-          } },
+          0, "samples clipped in the 16-bit output", 24000, 24000, 2, "work/out.wav", [] (Scene& s, const Outcome& r) { EXPECT_TRUE (r.err.contains ("warning: " + juce::String (clippedSamples (s / "in.wav")) + " samples")) << r.err; } },
         { "fractional --rate", [] (Scene&) { return Invocation { Args { "--impulse", "--rate", "44100.5", "out.wav" } }; }, fails, "--rate" },
     };
 

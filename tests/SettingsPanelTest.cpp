@@ -1,10 +1,10 @@
 // The settings page: its controls follow the processor, and every change is stored and written.
 
-#include "PixelProbe.h"
-#include "TestSupport.h"
+#include "panels/SettingsPanel.h"
 #include "look/Palette.h"
 #include "panels/PanelLook.h"
-#include "panels/SettingsPanel.h"
+#include "PixelProbe.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // qtarn-snapshot driven through its command line: the picture's size and content for each
 // option, errors, and that the user's real machine settings are never read or written.
 
+#include "look/Palette.h"
 #include "PixelProbe.h"
 #include "TestSupport.h"
-#include "look/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using Result = testing_support::ProgramRun;
 
 Result runSnapshot (const juce::StringArray& args)
 {
-    juce::StringArray command{ QTARN_SNAPSHOT_BIN };
+    juce::StringArray command { QTARN_SNAPSHOT_BIN };
     command.addArray (args);
     return testing_support::runProgram (command, 120000);
 }
@@ -48,7 +48,7 @@ TEST (SnapshotTool, DrawsTheEditorAtEachScale)
         const char* scale;
         int width, height;
     };
-    const Case cases[]{ { "1.0", 960, 640 }, { "2", 1920, 1280 }, { "0.3", 480, 320 }, { "3.0", 1920, 1280 }, { "1.5", 1440, 960 } };
+    const Case cases[] { { "1.0", 960, 640 }, { "2", 1920, 1280 }, { "0.3", 480, 320 }, { "3.0", 1920, 1280 }, { "1.5", 1440, 960 } };
 
     for (const auto& c : cases)
     {
@@ -110,8 +110,7 @@ TEST (SnapshotTool, PagesAndParametersShow)
     // PLATE lights the fourth cell of the plaque instead of HALL.
     ASSERT_EQ (runSnapshot ({ "--type", "plate", "--decay", "20", tmp / "plate.png" }).exitCode, 0);
     const auto plate = load (tmp / "plate.png");
-    auto cell = [] (int i)
-    { return (int) (259.0f + (float) i * 442.0f / 6.0f + 8.0f); };
+    auto cell = [] (int i) { return (int) (259.0f + (float) i * 442.0f / 6.0f + 8.0f); };
     EXPECT_GT (plate.getPixelAt (cell (3), 116).getRed(), 150);
     EXPECT_LT (plate.getPixelAt (cell (1), 116).getRed(), 60);
     EXPECT_GT (none.getPixelAt (cell (1), 116).getRed(), 150);
@@ -140,7 +139,7 @@ TEST (SnapshotTool, NeverTouchesTheRealMachineSettings)
 TEST (SnapshotTool, ErrorsExitWithStatusTwoAndOneLine)
 {
     TempDir tmp;
-    const juce::StringArray bad[]{
+    const juce::StringArray bad[] {
         { "--bogus", tmp / "x.png" },
         { "--scale", "zero", tmp / "x.png" },
         { "--scale", "0", tmp / "x.png" },

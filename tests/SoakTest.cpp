@@ -239,7 +239,7 @@ private:
         const auto threshold = inputPeak * std::pow (10.0f, tailDb / 20.0f);
         feed = Feed::silence;
 
-        for (juce::int64 done = 0; failure.isEmpty(); )
+        for (juce::int64 done = 0; failure.isEmpty();)
         {
             const auto n = nextBlockSize();
             fill (channels, n);
@@ -325,9 +325,7 @@ TEST (Soak, WetGainOfTheLongestVoicings)
             for (int from = 0; from < 2; ++from)
             {
                 TarnProcessor p;
-                for (auto [id, value] : { std::pair { "type", (float) type }, { "decay", 20.0f }, { "size", c.size }, { "early", c.early },
-                                          { "mod", 0.0f }, { "mix", 100.0f }, { "width", 100.0f }, { "lowcut", 20.0f },
-                                          { "highcut", 20000.0f } })
+                for (auto [id, value] : { std::pair { "type", (float) type }, { "decay", 20.0f }, { "size", c.size }, { "early", c.early }, { "mod", 0.0f }, { "mix", 100.0f }, { "width", 100.0f }, { "lowcut", 20.0f }, { "highcut", 20000.0f } })
                     setParam (p, id, value);
                 p.prepareToPlay (48000.0, 4096);
                 juce::AudioBuffer<float> in (2, (int) (seconds * 48000.0));

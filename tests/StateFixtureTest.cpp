@@ -17,8 +17,16 @@ namespace
 {
 // Every value off its default, and not a round number where the range allows.
 constexpr std::pair<const char*, float> savedValues[] {
-    { "type", 3.0f },        { "predelay", 33.3f }, { "decay", 7.77f }, { "size", 42.5f }, { "early", 61.0f },
-    { "lowcut", 87.5f },     { "highcut", 12345.0f }, { "mod", 12.5f }, { "width", 73.0f }, { "mix", 47.5f },
+    { "type", 3.0f },
+    { "predelay", 33.3f },
+    { "decay", 7.77f },
+    { "size", 42.5f },
+    { "early", 61.0f },
+    { "lowcut", 87.5f },
+    { "highcut", 12345.0f },
+    { "mod", 12.5f },
+    { "width", 73.0f },
+    { "mix", 47.5f },
 };
 
 juce::File fixture() { return juce::File (QTARN_SOURCE_DIR).getChildFile ("tests/fixtures/state-1.0.0.bin"); }
@@ -72,11 +80,21 @@ TEST (StateFixture, OutOfRangeValuesAreClampedNeverRefused)
         float expected;
     };
     static constexpr Case cases[] {
-        { "mix", "250", 100.0f },          { "mix", "-0.5", 0.0f },           { "decay", "1e30", 20.0f },
-        { "decay", "-1e30", 0.2f },        { "predelay", "1e999", 250.0f },   { "predelay", "-1e999", 0.0f },
-        { "lowcut", "0", 20.0f },          { "highcut", "99999", 20000.0f },  { "size", "100.0001", 100.0f },
-        { "type", "17", 5.0f },            { "type", "-3", 0.0f },            { "type", "2.6", 3.0f },
-        { "width", "abc", 0.0f },          { "early", "", 0.0f },             { "mod", " 40", 40.0f },
+        { "mix", "250", 100.0f },
+        { "mix", "-0.5", 0.0f },
+        { "decay", "1e30", 20.0f },
+        { "decay", "-1e30", 0.2f },
+        { "predelay", "1e999", 250.0f },
+        { "predelay", "-1e999", 0.0f },
+        { "lowcut", "0", 20.0f },
+        { "highcut", "99999", 20000.0f },
+        { "size", "100.0001", 100.0f },
+        { "type", "17", 5.0f },
+        { "type", "-3", 0.0f },
+        { "type", "2.6", 3.0f },
+        { "width", "abc", 0.0f },
+        { "early", "", 0.0f },
+        { "mod", " 40", 40.0f },
     };
 
     for (const auto& c : cases)

@@ -7,8 +7,16 @@ using namespace testing_support;
 namespace
 {
 const std::vector<std::pair<const char*, float>> nonDefaults {
-    { "type", 4.0f }, { "predelay", 77.5f }, { "decay", 9.25f }, { "size", 12.0f }, { "early", 88.0f },
-    { "lowcut", 400.0f }, { "highcut", 3200.0f }, { "mod", 5.0f }, { "width", 40.0f }, { "mix", 66.0f },
+    { "type", 4.0f },
+    { "predelay", 77.5f },
+    { "decay", 9.25f },
+    { "size", 12.0f },
+    { "early", 88.0f },
+    { "lowcut", 400.0f },
+    { "highcut", 3200.0f },
+    { "mod", 5.0f },
+    { "width", 40.0f },
+    { "mix", 66.0f },
 };
 
 std::map<juce::String, float> values (TarnProcessor& p)
@@ -121,12 +129,12 @@ TEST (State, ForeignShortAndGarbageBlocksChangeNothing)
     p.getStateInformation (good);
 
     std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back (good.getData(), 8);                                         // exactly 8 bytes
-    bad.emplace_back (good.getData(), 20);                                        // truncated XML
-    bad.push_back (good), static_cast<char*> (bad.back().getData())[0] = 'X';    // another magic
-    bad.push_back (good), juce::zeromem ((char*) bad.back().getData() + 4, 4);   // length 0
-    bad.push_back (wrap (R"(<OTHER><PARAM id="mix" value="1.0"/></OTHER>)"));     // foreign root
-    bad.push_back (wrapRaw (R"(<QTARN><PARAM id="mix" value="1.0"/>&#x)"));        // reference cut short
+    bad.emplace_back (good.getData(), 8);                                      // exactly 8 bytes
+    bad.emplace_back (good.getData(), 20);                                     // truncated XML
+    bad.push_back (good), static_cast<char*> (bad.back().getData())[0] = 'X';  // another magic
+    bad.push_back (good), juce::zeromem ((char*) bad.back().getData() + 4, 4); // length 0
+    bad.push_back (wrap (R"(<OTHER><PARAM id="mix" value="1.0"/></OTHER>)"));  // foreign root
+    bad.push_back (wrapRaw (R"(<QTARN><PARAM id="mix" value="1.0"/>&#x)"));    // reference cut short
     bad.emplace_back ("garbage garbage garbage", 23);
     juce::Random random (5);
     juce::MemoryBlock noiseBlock (200);

@@ -25,7 +25,7 @@ juce::File settingsFolder();
 /** What a program started by runProgram did. */
 struct ProgramRun
 {
-    int exitCode = -1; // -1 when it could not be started
+    int exitCode = -1;   // -1 when it could not be started
     juce::String output; // stdout and stderr together
 };
 

@@ -3,8 +3,8 @@
 // picks types, saves and restores the state and changes the machine settings, with the
 // message loop running in between. scripts/tsan.sh runs it under ThreadSanitizer for 12 s
 // (QTARN_THREAD_SECONDS); the suite runs it briefly.
-#include "TestSupport.h"
 #include "editor/TarnEditor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

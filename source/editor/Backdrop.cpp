@@ -7,14 +7,14 @@
 #include <optional>
 
 #if QTARN_HAS_ART
-#include <BinaryData.h>
+ #include <BinaryData.h>
 #endif
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QTARN_SSE2 1
+ #include <emmintrin.h>
+ #define QTARN_SSE2 1
 #else
-#define QTARN_SSE2 0
+ #define QTARN_SSE2 0
 #endif
 
 namespace
@@ -37,12 +37,12 @@ const juce::Image& layerArt (Backdrop::Layer layer)
 {
     switch (layer)
     {
-    case Backdrop::stone:
-        return suite::art (suite::Art::bgstone);
-    case Backdrop::veins:
-        return suite::art (suite::Art::bgveins);
-    case Backdrop::nave:
-        break;
+        case Backdrop::stone:
+            return suite::art (suite::Art::bgstone);
+        case Backdrop::veins:
+            return suite::art (suite::Art::bgveins);
+        case Backdrop::nave:
+            break;
     }
     return Backdrop::naveImage();
 }
@@ -62,7 +62,7 @@ void Backdrop::drawDirect (juce::Graphics& g, Layer layer)
 {
     const auto& image = layerArt (layer);
 
-    if (!image.isValid())
+    if (! image.isValid())
         return;
 
     if (layer != nave)
@@ -90,7 +90,7 @@ int Backdrop::veinAlphaOf (float veinOpacity)
 
 void Backdrop::drawStoneAndVeins (juce::Graphics& g, float darkness, float veinOpacity)
 {
-    if (!cached)
+    if (! cached)
     {
         g.fillAll (juce::Colours::black);
         g.setOpacity (1.0f);
@@ -118,7 +118,7 @@ juce::RectangleList<int> Backdrop::update (float darkness, float veinOpacity)
     if (darkAlpha == composedDark && veinAlpha == composedVeins)
         return areas;
 
-    if (!cached || cacheScale <= 0.0f || !layers[(size_t) stone].image.isValid())
+    if (! cached || cacheScale <= 0.0f || ! layers[(size_t) stone].image.isValid())
     {
         composedDark = darkAlpha;
         composedVeins = veinAlpha;
@@ -176,8 +176,7 @@ void composeRow (const juce::uint8* stone, const juce::uint8* colour, const juce
     const auto vkeep = _mm_set1_epi16 ((short) keep), vextra = _mm_set1_epi16 ((short) extra);
     const auto v256 = _mm_set1_epi16 (256);
 
-    const auto half = [&] (__m128i s, __m128i c, __m128i v)
-    {
+    const auto half = [&] (__m128i s, __m128i c, __m128i v) {
         const auto dark = _mm_srli_epi16 (_mm_mullo_epi16 (s, vkeep), 8);
         if (colour == nullptr)
             return dark;
@@ -277,7 +276,7 @@ void Backdrop::compose (int darkAlpha, int veinAlpha, std::vector<juce::uint8>* 
 
     const auto tiles = (size_t) (across * ((h + tileHeight - 1) / tileHeight));
 
-    if (!composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
+    if (! composite.image.isValid() || composite.image.getBounds() != stoneImage.getBounds())
     {
         composite = { juce::Image (juce::Image::RGB, w, h, false), layers[(size_t) stone].origin };
 
@@ -318,7 +317,7 @@ namespace
 {
 juce::ColourGradient bandGlow (float glow)
 {
-    const juce::Point<float> heart{ band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
+    const juce::Point<float> heart { band.getCentreX(), band.getY() + 0.62f * band.getHeight() };
     const auto reach = 260.0f + 160.0f * glow;
     return { suite::red.withAlpha (0.05f + 0.3f * glow), heart, juce::Colours::transparentBlack, heart.translated (reach, 0.0f), true };
 }
@@ -421,7 +420,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
             if (const auto a = reinterpret_cast<const juce::PixelARGB*> (side.getPixelPointer (x, 0))->getAlpha(); a != 0)
             {
                 sideKeep[(size_t) (3 * x)] = sideKeep[(size_t) (3 * x + 1)] = sideKeep[(size_t) (3 * x + 2)] = (juce::uint16) (0x100 - a);
-                if (!sideRuns.empty() && sideRuns.back().getEnd() == x)
+                if (! sideRuns.empty() && sideRuns.back().getEnd() == x)
                     sideRuns.back().setEnd (x + 1);
                 else
                     sideRuns.push_back ({ x, x + 1 });
@@ -509,8 +508,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     // At a fractional scale the band's first and last device rows are only partly inside it.
     // There the renderer's own drawing, which blends at that coverage, keeps the copy of the
     // layer close to the direct drawing; it costs two rows.
-    const auto redrawRow = [&] (int y)
-    {
+    const auto redrawRow = [&] (int y) {
         if (y < 0 || y >= h)
             return;
         std::fill (to.getLinePointer (y), to.getLinePointer (y) + 3 * w, (juce::uint8) 0);
@@ -528,7 +526,7 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
 
 void Backdrop::draw (juce::Graphics& g, Layer layer, float opacity)
 {
-    if (!cached)
+    if (! cached)
     {
         g.setOpacity (opacity);
         drawDirect (g, layer);
@@ -578,7 +576,7 @@ void Backdrop::rebuild (float scale)
 
         // The base layer is stone on black, and always exists so that it can stand in for the
         // black fill; the nave is opaque too. Only the veins need an alpha channel.
-        if (layer != stone && !layerArt (layer).isValid())
+        if (layer != stone && ! layerArt (layer).isValid())
             continue;
 
         auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height);

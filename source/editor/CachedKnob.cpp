@@ -40,7 +40,7 @@ void CachedKnob::paint (juce::Graphics& g)
     // Only the knob look draws its layers apart.
     const auto layered = dynamic_cast<suite::Look*> (&getLookAndFeel()) != nullptr;
     const auto transform = useCache && layered ? deviceTransform (g) : std::nullopt;
-    if (!transform || !keepsItsPicture (transform->mat00))
+    if (! transform || ! keepsItsPicture (transform->mat00))
     {
         juce::Slider::paint (g);
         return;
@@ -50,7 +50,7 @@ void CachedKnob::paint (juce::Graphics& g)
     const auto scale = transform->mat00;
     const auto device = getLocalBounds().toFloat().transformedBy (*transform).getSmallestIntegerContainer();
     const auto fraction = juce::AffineTransform::scale (scale).translated (transform->mat02 - (float) device.getX(),
-                                                                          transform->mat12 - (float) device.getY());
+                                                                           transform->mat12 - (float) device.getY());
 
     Key key;
     key.position = valueToProportionOfLength (getValue());
@@ -61,7 +61,7 @@ void CachedKnob::paint (juce::Graphics& g)
     key.height = getHeight();
     key.device = fraction;
 
-    if (!image.isValid() || !(key == drawnKey))
+    if (! image.isValid() || ! (key == drawnKey))
     {
         if (image.isValid() && image.getWidth() == device.getWidth() && image.getHeight() == device.getHeight())
             image.clear (image.getBounds());

@@ -20,7 +20,7 @@ void CachedLayer::prepare (float scale, juce::Rectangle<float> area, bool opaque
 
 void CachedLayer::copyToFrame()
 {
-    if (!frame.isValid() || frame.getBounds() != image.getBounds() || frame.getFormat() != image.getFormat())
+    if (! frame.isValid() || frame.getBounds() != image.getBounds() || frame.getFormat() != image.getFormat())
         frame = juce::Image (image.getFormat(), image.getWidth(), image.getHeight(), false);
 
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
@@ -36,6 +36,6 @@ void CachedLayer::blit (juce::Graphics& g, const juce::Image& picture) const
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
     g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
-                                       .scaled (1.0f / drawnScale));
+                                         .scaled (1.0f / drawnScale));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 }

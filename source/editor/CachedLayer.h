@@ -19,7 +19,7 @@ public:
     template <typename Painter>
     void draw (juce::Graphics& g, bool useCache, juce::Rectangle<float> area, std::uint64_t key, bool opaque, Painter&& paint)
     {
-        if (!useCache)
+        if (! useCache)
         {
             paint (g);
             return;
@@ -27,7 +27,7 @@ public:
 
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-        if (!image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || opaque != drawnOpaque)
+        if (! image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || opaque != drawnOpaque)
         {
             prepare (scale, area, opaque);
             juce::Graphics cg (image);
@@ -66,7 +66,7 @@ private:
     {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-        if (!image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || !drawnOpaque)
+        if (! image.isValid() || scale != drawnScale || area != drawnArea || key != drawnKey || ! drawnOpaque)
         {
             prepare (scale, area, true);
             compose (image, origin, scale);

@@ -19,7 +19,7 @@ struct KnobSpec
 
 // The three SPACE knobs on the left, the two large ones in the middle, the four TONE knobs
 // on the right; this is also the order of the editor's children.
-constexpr KnobSpec knobSpecs[]{
+constexpr KnobSpec knobSpecs[] {
     { parameter_table::predelay.id, "PRE-DELAY", "Time before the reverb starts", 74, 548, 20, false },
     { parameter_table::size.id, "SIZE", "Size of the space", 174, 548, 20, false },
     { parameter_table::early.id, "EARLY", "Balance between early reflections and the tail", 274, 548, 20, false },
@@ -69,8 +69,7 @@ void TarnEditor::setUpKnobs()
         }
 
         // Readouts and graphs are the editor's own painting: a turn repaints those it moves.
-        s.onValueChange = [this]
-        {
+        s.onValueChange = [this] {
             juce::RectangleList<int> areas;
             changedParameterViews (areas);
             repaintAreas (areas);

@@ -6,8 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-static_assert (std::is_same_v<std::decay_t<decltype (std::declval<TarnEditor::Waterfall>().row (0))>, Landscape::Row>
-               && TarnEditor::Waterfall::numRows == Landscape::numRows);
+static_assert (std::is_same_v<std::decay_t<decltype (std::declval<TarnEditor::Waterfall>().row (0))>, Landscape::Row> && TarnEditor::Waterfall::numRows == Landscape::numRows);
 
 void TarnEditor::paintHistory (juce::Graphics& g) const
 {
@@ -24,7 +23,7 @@ void TarnEditor::paintMotes (juce::Graphics& g) const
         const auto fadeIn = q > 0.85f ? (1.0f - q) / 0.15f : 1.0f;
         const auto a = fadeIn * q;
         const auto c = suite::fire (0.55f + 0.45f * q);
-        const juce::Point<float> centre{ m.x, m.y };
+        const juce::Point<float> centre { m.x, m.y };
 
         g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * a), centre, juce::Colours::transparentBlack,
                                                  centre.translated (4.0f * m.size, 0.0f), true));

@@ -48,8 +48,7 @@ void TarnEditor::showLogoMenu()
     auto menu = buildLogoMenu();
     menu.setLookAndFeel (&panelLook);
 
-    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<TarnEditor> (this)] (int result)
-                        {
+    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<TarnEditor> (this)] (int result) {
                             if (safe != nullptr)
                                 safe->menuItemChosen (result); });
 }
@@ -58,17 +57,17 @@ void TarnEditor::menuItemChosen (int itemId)
 {
     switch (itemId)
     {
-    case settingsItem:
-        openSettings();
-        break;
-    case resetItem:
-        resetAllParameters();
-        break;
-    case aboutItem:
-        openAbout();
-        break;
-    default:
-        break;
+        case settingsItem:
+            openSettings();
+            break;
+        case resetItem:
+            resetAllParameters();
+            break;
+        case aboutItem:
+            openAbout();
+            break;
+        default:
+            break;
     }
 }
 

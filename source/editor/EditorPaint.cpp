@@ -43,12 +43,10 @@ void TarnEditor::paint (juce::Graphics& g)
         // The glow's picture depends on its colour alone, which glow below 0.1 leaves alone.
         const auto glowAlpha = suite::red.withAlpha (suite::logoGlowAlpha (glow)).getAlpha();
         layers.logoGlow.draw (g, cacheLayers, suite::logoGlowBounds (logoArea), glowAlpha, false,
-                              [this] (juce::Graphics& lg)
-                              { suite::paintLogoGlow (lg, logoArea, glow); });
+                              [this] (juce::Graphics& lg) { suite::paintLogoGlow (lg, logoArea, glow); });
         g.setOpacity (1.0f);
         layers.logo.draw (g, cacheLayers, logoArea, 0, false,
-                          [] (juce::Graphics& lg)
-                          { suite::paintLogoImage (lg, logoArea); });
+                          [] (juce::Graphics& lg) { suite::paintLogoImage (lg, logoArea); });
     }
 
     const auto cx = logoArea.getCentreX();
@@ -59,7 +57,7 @@ void TarnEditor::paint (juce::Graphics& g)
     g.fillPath (arrow);
 
     // Most frames repaint a few areas only: what lies outside them is not drawn at all.
-    for (auto [box, layer, label, levels] : { std::tuple{ inBox, &layers.inPanel, "IN", &inLevels }, std::tuple{ outBox, &layers.outPanel, "OUT", &outLevels } })
+    for (auto [box, layer, label, levels] : { std::tuple { inBox, &layers.inPanel, "IN", &inLevels }, std::tuple { outBox, &layers.outPanel, "OUT", &outLevels } })
         if (g.clipRegionIntersects (suite::panelFrameBounds (box, {}).getSmallestIntegerContainer()))
         {
             paintFramedPanel (g, *layer, box, {}, 0.0f);
@@ -82,10 +80,8 @@ void TarnEditor::paint (juce::Graphics& g)
         std::memcpy (&glowBits, &baseGlow, sizeof (glowBits));
         if (cacheLayers)
             layers.bandBase.drawComposed (
-                g, band, glowBits, [this, baseGlow] (juce::Image& image, juce::Point<int> origin, float scale)
-                { backdrop.composeBand (image, origin, scale, baseGlow); },
-                [this] (juce::Image& image, juce::Point<int> origin, float scale)
-                { landscape.draw (image, origin, scale, [this] (int age) -> const Landscape::Row& { return waterfall->row (age); }); });
+                g, band, glowBits, [this, baseGlow] (juce::Image& image, juce::Point<int> origin, float scale) { backdrop.composeBand (image, origin, scale, baseGlow); },
+                [this] (juce::Image& image, juce::Point<int> origin, float scale) { landscape.draw (image, origin, scale, [this] (int age) -> const Landscape::Row& { return waterfall->row (age); }); });
         else
         {
             backdrop.drawBandDirect (g, baseGlow);
@@ -114,14 +110,13 @@ void TarnEditor::paint (juce::Graphics& g)
 
 void TarnEditor::paintFramedPanel (juce::Graphics& g, CachedLayer& layer, juce::Rectangle<float> r, const juce::String& title, float panelGlow)
 {
-    if (!cacheLayers)
+    if (! cacheLayers)
     {
         suite::paintPanel (g, r, title, panelGlow);
         return;
     }
 
-    layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg)
-                { suite::paintPanelFrame (pg, r, title); });
+    layer.draw (g, true, suite::panelFrameBounds (r, title), 0, false, [&] (juce::Graphics& pg) { suite::paintPanelFrame (pg, r, title); });
     suite::paintPanelGlow (g, r, panelGlow);
 }
 
@@ -132,7 +127,7 @@ void TarnEditor::paintKnobTexts (juce::Graphics& g) const
         const auto cx = knob.x, cy = knob.y, r = knob.radius;
         const auto texts = knob.big ? juce::Rectangle<float> (cx - 110.0f, cy - 1.12f * r - 34.0f, 220.0f, 2.24f * r + 62.0f)
                                     : juce::Rectangle<float> (cx - 45.0f, cy + r + 6.0f, 90.0f, 27.0f);
-        if (!g.clipRegionIntersects (texts.expanded (2.0f).getSmallestIntegerContainer()))
+        if (! g.clipRegionIntersects (texts.expanded (2.0f).getSmallestIntegerContainer()))
             continue;
 
         if (knob.big)

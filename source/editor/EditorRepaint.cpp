@@ -78,7 +78,7 @@ juce::RectangleList<int> TarnEditor::frame (bool windowVisible)
 
     juce::RectangleList<int> areas;
 
-    if (!windowVisible)
+    if (! windowVisible)
     {
         // Nothing is painted: the first frame seen again shows everything afresh.
         shown.valid = false;
@@ -87,7 +87,7 @@ juce::RectangleList<int> TarnEditor::frame (bool windowVisible)
 
     areas = changedAreas();
 
-    if (!shown.valid)
+    if (! shown.valid)
     {
         areas = juce::RectangleList<int> (getLocalBounds());
     }
@@ -126,8 +126,8 @@ juce::RectangleList<int> TarnEditor::changedAreas()
         shown.logoGlow = logo;
     }
 
-    const std::array<int, 4> lit{ suite::litSegments (inLevels[0]), suite::litSegments (inLevels[1]),
-                                  suite::litSegments (outLevels[0]), suite::litSegments (outLevels[1]) };
+    const std::array<int, 4> lit { suite::litSegments (inLevels[0]), suite::litSegments (inLevels[1]),
+                                   suite::litSegments (outLevels[0]), suite::litSegments (outLevels[1]) };
     if (lit[0] != shown.lit[0] || lit[1] != shown.lit[1])
         areas.add (outwards (inBox));
     if (lit[2] != shown.lit[2] || lit[3] != shown.lit[3])
@@ -135,7 +135,7 @@ juce::RectangleList<int> TarnEditor::changedAreas()
     shown.lit = lit;
 
     // The band: its glow, the landscape's rows as seen from the front, and any mote.
-    auto bandChanged = bandGlow() != shown.bandGlow || !motes.list.empty() || shown.motes;
+    auto bandChanged = bandGlow() != shown.bandGlow || ! motes.list.empty() || shown.motes;
     for (int age = 0; age < Waterfall::numRows; ++age)
     {
         auto& was = shown.rows[(size_t) age];
@@ -148,7 +148,7 @@ juce::RectangleList<int> TarnEditor::changedAreas()
     if (bandChanged)
         areas.add (outwards (band));
     shown.bandGlow = bandGlow();
-    shown.motes = !motes.list.empty();
+    shown.motes = ! motes.list.empty();
 
     if (const auto panel = panelGlowByte(); panel != shown.panelGlow)
     {

@@ -13,7 +13,7 @@ using editorLayout::roundEven;
 namespace
 {
 // Relative positions of the ten early reflections in the SPACE sketch.
-constexpr float taps[]{ 0.0f, 0.11f, 0.19f, 0.30f, 0.37f, 0.52f, 0.61f, 0.77f, 0.88f, 1.0f };
+constexpr float taps[] { 0.0f, 0.11f, 0.19f, 0.30f, 0.37f, 0.52f, 0.61f, 0.77f, 0.88f, 1.0f };
 
 // The TONE graph's own filter designs: Q 0.7071 at a fixed 48 kHz, whatever the device runs at.
 constexpr double displayRate = 48000.0;
@@ -68,10 +68,8 @@ void TarnEditor::paintResponse (juce::Graphics& g, juce::Rectangle<float> area) 
 
     // A square-root time axis, which gives the early part room.
     const auto span = std::max (0.4f, 0.7f * decay + pd);
-    auto xAt = [&] (float t)
-    { return gx + gw * std::sqrt (juce::jlimit (0.0f, 1.0f, t / span)); };
-    auto yAt = [&] (float level)
-    { return top + gh * -juce::jlimit (-60.0f, 0.0f, level) / 60.0f; };
+    auto xAt = [&] (float t) { return gx + gw * std::sqrt (juce::jlimit (0.0f, 1.0f, t / span)); };
+    auto yAt = [&] (float level) { return top + gh * -juce::jlimit (-60.0f, 0.0f, level) / 60.0f; };
 
     const auto onset = pd + 0.01f + 0.05f * s;
     juce::Path line, fill;
@@ -80,7 +78,7 @@ void TarnEditor::paintResponse (juce::Graphics& g, juce::Rectangle<float> area) 
     for (int i = 0; i <= 60; ++i)
     {
         const auto t = onset + (float) i * (span - onset) / 60.0f;
-        const juce::Point<float> pt{ xAt (t), yAt (-8.0f - 60.0f * (t - onset) / decay) };
+        const juce::Point<float> pt { xAt (t), yAt (-8.0f - 60.0f * (t - onset) / decay) };
         if (i == 0)
             line.startNewSubPath (pt);
         else
@@ -136,10 +134,8 @@ void TarnEditor::paintTone (juce::Graphics& g, juce::Rectangle<float> area) cons
     const auto highPass = displayHighPass (paramValue (parameter_table::lowcut.id));
     const auto lowPass = displayLowPass (std::min (paramValue (parameter_table::highcut.id), 20000.0f));
 
-    auto xAt = [&] (float f)
-    { return gx + gw * std::log (f / 20.0f) / std::log (1000.0f); };
-    auto yAt = [&] (float level)
-    { return top + gh * (6.0f - juce::jlimit (-30.0f, 6.0f, level)) / 36.0f; };
+    auto xAt = [&] (float f) { return gx + gw * std::log (f / 20.0f) / std::log (1000.0f); };
+    auto yAt = [&] (float level) { return top + gh * (6.0f - juce::jlimit (-30.0f, 6.0f, level)) / 36.0f; };
 
     juce::Path line, fill;
 
@@ -148,7 +144,7 @@ void TarnEditor::paintTone (juce::Graphics& g, juce::Rectangle<float> area) cons
         const auto f = 20.0f * std::pow (1000.0f, (float) i / 90.0f);
         const auto m = (float) (highPass->getMagnitudeForFrequency (f, displayRate) * lowPass->getMagnitudeForFrequency (f, displayRate));
         const auto level = m > 0.0f ? std::max (20.0f * std::log10 (m), -100.0f) : -100.0f;
-        const juce::Point<float> pt{ xAt (f), yAt (level) };
+        const juce::Point<float> pt { xAt (f), yAt (level) };
 
         if (i == 0)
         {

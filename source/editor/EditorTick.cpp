@@ -55,7 +55,7 @@ const std::array<float, TarnEditor::Waterfall::numBands>& TarnEditor::Waterfall:
 double TarnEditor::Waterfall::addRow() noexcept
 {
     constexpr int ringSize = TarnProcessor::historySize;
-    std::array<float, 2 * windowSize> buffer{};
+    std::array<float, 2 * windowSize> buffer {};
 
     // Oldest first, so the window sits on the newest 2048 samples the audio thread published.
     const auto w = processor.historyWrite.load();
@@ -79,7 +79,7 @@ double TarnEditor::Waterfall::addRow() noexcept
     if (audible)
         fft.performFrequencyOnlyForwardTransform (buffer.data());
 
-    std::array<float, numBands> level{};
+    std::array<float, numBands> level {};
 
     for (int k = 0; audible && k < numBands; ++k)
     {
@@ -136,7 +136,7 @@ void TarnEditor::tick (float dt)
 
         if (budget > r0 && (int) motes.list.size() < maxMotes)
         {
-            suite::Motes::Mote m{};
+            suite::Motes::Mote m {};
             const auto r1 = rng.nextFloat(), r2 = rng.nextFloat(), r3 = rng.nextFloat();
             const auto r4 = rng.nextFloat(), r5 = rng.nextFloat(), r6 = rng.nextFloat();
             m.x = band.getX() + 40.0f + r1 * std::max (0.0f, band.getWidth() - 80.0f);
@@ -159,13 +159,11 @@ void TarnEditor::tick (float dt)
 
     const auto ceiling = band.getY() + 6.0f;
     motes.list.erase (std::remove_if (motes.list.begin(), motes.list.end(),
-                                      [ceiling] (const suite::Motes::Mote& m)
-                                      { return m.life <= 0.0f || m.y < ceiling; }),
+                                      [ceiling] (const suite::Motes::Mote& m) { return m.life <= 0.0f || m.y < ceiling; }),
                       motes.list.end());
 
     // Meters rise at once and fall by 12 % of the gap per tick.
-    auto follow = [] (float& level, const std::atomic<float>& peak)
-    {
+    auto follow = [] (float& level, const std::atomic<float>& peak) {
         const auto target = peak.load();
         level = level < target ? target : 0.88f * level + 0.12f * target;
     };

@@ -19,7 +19,7 @@ public:
     static constexpr int numBands = 72;
     using Row = std::array<float, numBands>;
     /** The row of an age: 0 the newest, numRows - 1 the oldest. */
-    using RowOfAge = std::function<const Row& (int age)>;
+    using RowOfAge = std::function<const Row&(int age)>;
 
     void drawDirect (juce::Graphics& g, const RowOfAge& rowOf) const;
 

@@ -21,6 +21,6 @@ struct Motes
 
     /** Living motes, oldest first. */
     std::vector<Mote> list;
-    juce::Random rng{ 4321 };
+    juce::Random rng { 4321 };
 };
 } // namespace suite

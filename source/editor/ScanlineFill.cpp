@@ -5,10 +5,10 @@
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QTARN_SSE2 1
+ #include <emmintrin.h>
+ #define QTARN_SSE2 1
 #else
-#define QTARN_SSE2 0
+ #define QTARN_SSE2 0
 #endif
 
 namespace
@@ -129,15 +129,14 @@ void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& 
             continue;
 
         // Edges are added in path order, so a row often arrives sorted already.
-        if (!std::is_sorted (row.begin(), row.end()))
+        if (! std::is_sorted (row.begin(), row.end()))
             std::sort (row.begin(), row.end());
 
         // Crossings at one x merge; the winding after them, made a level, holds up to the next.
         const auto count = row.size();
         size_t next = 0;
         int winding = 0;
-        const auto merged = [&] (int& x)
-        {
+        const auto merged = [&] (int& x) {
             x = row[next].x;
             for (; next < count && row[next].x == x; ++next)
                 winding += row[next].level;
@@ -163,8 +162,7 @@ void ScanlineFill::paint (juce::Image& image, juce::Point<int> origin, Painter& 
 
         // The coverage of a pixel is the sum over its runs of level times the run's width in
         // 1/256 of a pixel; whole pixels inside one run take the run's level.
-        const auto plot = [&] (int px, int cover)
-        {
+        const auto plot = [&] (int px, int cover) {
             if (cover >= 255)
                 painter.full (line[px], px);
             else if (cover > 0)
@@ -216,7 +214,7 @@ void ScanlineFill::fill (juce::Image& image, juce::Point<int> origin, juce::Colo
             c.multiplyAlpha (level);
             return c;
         }
-    } solid{ colour.getPixelARGB() };
+    } solid { colour.getPixelARGB() };
 
     paint (image, origin, solid);
 }
@@ -239,7 +237,7 @@ void ScanlineFill::fillVertical (juce::Image& image, juce::Point<int> origin, co
     g2.point2 = p2;
     const auto entries = g2.createLookupTable (t, table) - 1;
 
-    if (!t.isIdentity())
+    if (! t.isIdentity())
     {
         const auto p3 = juce::Line<float> (p2, p1).getPointAlongLine (0.0f, 100.0f);
         p1.applyTransform (t);
@@ -266,7 +264,7 @@ void ScanlineFill::fillVertical (juce::Image& image, juce::Point<int> origin, co
             return juce::PixelARGB ((juce::uint8) ((a * colour.getAlpha()) >> 8), (juce::uint8) ((a * colour.getRed()) >> 8),
                                     (juce::uint8) ((a * colour.getGreen()) >> 8), (juce::uint8) ((a * colour.getBlue()) >> 8));
         }
-    } vertical{ table, entries, 0, 0, {} };
+    } vertical { table, entries, 0, 0, {} };
 
     vertical.scale = juce::roundToInt ((double) ((juce::int64) entries << 12) / (double) (p2.y - p1.y));
     vertical.start = juce::roundToInt (p1.y * (float) vertical.scale);

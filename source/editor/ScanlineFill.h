@@ -33,7 +33,7 @@ private:
     struct Crossing
     {
         int x, level;
-        bool operator< (const Crossing& other) const noexcept { return x < other.x; }
+        bool operator<(const Crossing& other) const noexcept { return x < other.x; }
     };
 
     template <typename Painter>

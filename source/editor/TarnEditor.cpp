@@ -25,20 +25,16 @@ TarnEditor::TarnEditor (TarnProcessor& p)
 
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.setTooltip ("Menu: settings, reset all parameters, about Q-TARN");
-    logoButton.onClick = [this]
-    { showLogoMenu(); };
+    logoButton.onClick = [this] { showLogoMenu(); };
     addAndMakeVisible (logoButton);
 
     // Added last, so that an open page lies above every other child.
-    settingsPanel.onClose = [this]
-    { closePanels(); };
-    aboutPanel.onClose = [this]
-    { closePanels(); };
+    settingsPanel.onClose = [this] { closePanels(); };
+    aboutPanel.onClose = [this] { closePanels(); };
     addChildComponent (settingsPanel);
     addChildComponent (aboutPanel);
 
-    settingsPanel.onChanged = [this]
-    { applyMachineSettings(); };
+    settingsPanel.onChanged = [this] { applyMachineSettings(); };
 
     // The tick never grows the list past its cap, so it never allocates.
     motes.list.reserve (200);
@@ -48,8 +44,7 @@ TarnEditor::TarnEditor (TarnProcessor& p)
 
     // A window's peer calls back on every refresh of the display anyway; ticking from there
     // costs no wake-ups of its own, and the frame's repaint goes out in the same callback.
-    vBlankAttachment = juce::VBlankAttachment (this, [this]
-                                               { vBlank(); });
+    vBlankAttachment = juce::VBlankAttachment (this, [this] { vBlank(); });
     followPeer();
 }
 
@@ -103,20 +98,18 @@ void TarnEditor::followPeer()
 {
     if (getPeer() != nullptr)
         stopTimer();
-    else if (!isTimerRunning())
+    else if (! isTimerRunning())
         startTimer (timerIntervalMs);
 }
 
 void TarnEditor::setUpPlaque()
 {
     plaque.names = TarnProcessor::typeNames;
-    plaque.isSelected = [this] (int index)
-    {
+    plaque.isSelected = [this] (int index) {
         auto* type = processor.apvts.getParameter (parameter_table::typeId);
         return type != nullptr && suite::isChoice (*type, index);
     };
-    plaque.onPick = [this] (int index)
-    {
+    plaque.onPick = [this] (int index) {
         if (auto* type = processor.apvts.getParameter (parameter_table::typeId))
             suite::pickChoice (*type, index);
         repaint();

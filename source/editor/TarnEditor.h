@@ -74,12 +74,12 @@ public:
         const std::array<float, numBands>& row (int age) const noexcept;
 
         TarnProcessor& processor;
-        juce::dsp::FFT fft{ 11 };
-        std::array<float, windowSize> window{};
-        std::array<std::array<float, numBands>, numRows> rows{};
+        juce::dsp::FFT fft { 11 };
+        std::array<float, windowSize> window {};
+        std::array<std::array<float, numBands>, numRows> rows {};
         int head = 0;
         /** First and last FFT bin of each band, fixed by the band edges. */
-        std::array<int, numBands> bandLo{}, bandHi{};
+        std::array<int, numBands> bandLo {}, bandHi {};
     };
 
     explicit TarnEditor (TarnProcessor&);
@@ -128,7 +128,7 @@ private:
 public:
     suite::Look look;
     tarnui::PanelLook panelLook;
-    juce::TooltipWindow tooltipWindow{ this };
+    juce::TooltipWindow tooltipWindow { this };
     LogoButton logoButton;
     tarnui::SettingsPanel settingsPanel;
     tarnui::AboutPanel aboutPanel;
@@ -136,7 +136,7 @@ public:
     suite::Plaque plaque;
     std::unique_ptr<Waterfall> waterfall;
     suite::Motes motes;
-    std::array<float, 2> inLevels{}, outLevels{};
+    std::array<float, 2> inLevels {}, outLevels {};
     float glow = 0.0f;
     double clock = 0.0;
     /** The cached picture layers; tests switch the caches off to compare. */
@@ -202,21 +202,21 @@ private:
     {
         bool valid = false;
         int logoGlow = -1, panelGlow = -1;
-        std::array<int, 4> lit{};
+        std::array<int, 4> lit {};
         float bandGlow = -1.0f;
         bool motes = false;
-        std::array<std::array<float, Waterfall::numBands>, Waterfall::numRows> rows{};
-        std::array<float, 9> knobValues{};
-        std::array<bool, 9> hover{};
+        std::array<std::array<float, Waterfall::numBands>, Waterfall::numRows> rows {};
+        std::array<float, 9> knobValues {};
+        std::array<bool, 9> hover {};
         float type = -1.0f;
     } shown;
 
     int tooltipDelay = tooltipsOnDelayMs;
 
-    WindowVisibility visibility{ *this };
-    FrameClock frameClock{ 1000.0 / 30.0, 5.0 };
+    WindowVisibility visibility { *this };
+    FrameClock frameClock { 1000.0 / 30.0, 5.0 };
     /** The parameters the frames compare, looked up once. */
-    std::array<const std::atomic<float>*, 9> knobParams{};
+    std::array<const std::atomic<float>*, 9> knobParams {};
     const std::atomic<float>* typeParam = nullptr;
     /** Last, so that it is detached before anything its callback reaches is destroyed. */
     juce::VBlankAttachment vBlankAttachment;

@@ -5,7 +5,7 @@
 
 bool windowCanBeSeen (const juce::Component& component)
 {
-    if (!component.isShowing())
+    if (! component.isShowing())
         return false;
 
     auto* peer = component.getPeer();
@@ -18,7 +18,7 @@ bool windowCanBeSeen (const juce::Component& component)
     if (display == nullptr)
         return true;
 
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
@@ -35,7 +35,7 @@ bool windowCanBeSeen (const juce::Component& component)
 bool WindowVisibility::check()
 {
     // The framework's own answers cost nothing; only the window system's needs a round trip.
-    if (!component.isShowing() || component.getPeer() == nullptr)
+    if (! component.isShowing() || component.getPeer() == nullptr)
     {
         seen = false;
         ticksToQuery = 0;

@@ -22,7 +22,7 @@ public:
     /** Called whenever the component paints. */
     void painted() noexcept
     {
-        if (!seen)
+        if (! seen)
             ticksToQuery = 0;
     }
 

@@ -13,31 +13,31 @@ const std::array<const char*, 10> parameterIds = parameter_table::ids;
 
 namespace
 {
-std::optional<float> number (const juce::String& text)
-{
-    char* end = nullptr;
-    const auto value = std::strtod (text.toRawUTF8(), &end);
-    if (text.isEmpty() || end == nullptr || *end != 0 || !std::isfinite (value))
+    std::optional<float> number (const juce::String& text)
+    {
+        char* end = nullptr;
+        const auto value = std::strtod (text.toRawUTF8(), &end);
+        if (text.isEmpty() || end == nullptr || *end != 0 || ! std::isfinite (value))
+            return std::nullopt;
+        return (float) value;
+    }
+
+    std::optional<float> typeIndex (const juce::String& text)
+    {
+        if (const auto byName = parameter_table::typeIndex (text); byName >= 0)
+            return (float) byName;
+        if (const auto n = number (text); n && *n == std::floor (*n) && *n >= 0.0f && *n < (float) TarnProcessor::numTypes)
+            return n;
         return std::nullopt;
-    return (float) value;
-}
+    }
 
-std::optional<float> typeIndex (const juce::String& text)
-{
-    if (const auto byName = parameter_table::typeIndex (text); byName >= 0)
-        return (float) byName;
-    if (const auto n = number (text); n && *n == std::floor (*n) && *n >= 0.0f && *n < (float) TarnProcessor::numTypes)
-        return n;
-    return std::nullopt;
-}
-
-juce::String stem (const juce::String& fileName) { return fileName.upToLastOccurrenceOf (".", false, false); }
+    juce::String stem (const juce::String& fileName) { return fileName.upToLastOccurrenceOf (".", false, false); }
 } // namespace
 
 std::optional<FactoryPreset> parse (const juce::String& text, juce::String& error)
 {
     FactoryPreset preset;
-    std::array<bool, 10> seen{};
+    std::array<bool, 10> seen {};
     juce::StringArray keysSeen;
 
     auto lines = juce::StringArray::fromLines (text);
@@ -48,7 +48,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
             continue;
 
         const auto where = "line " + juce::String (i + 1) + ": ";
-        if (!line.containsChar ('='))
+        if (! line.containsChar ('='))
         {
             error = where + "expected `key = value`";
             return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
             return std::nullopt;
         }
         const auto parsed = key == parameter_table::typeId ? typeIndex (value) : number (value);
-        if (!parsed)
+        if (! parsed)
         {
             error = where + "bad value `" + value + "` for " + key;
             return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<FactoryPreset> parse (const juce::String& text, juce::String& erro
     }
 
     for (size_t p = 0; p < parameterIds.size(); ++p)
-        if (!seen[p])
+        if (! seen[p])
         {
             error = juce::String ("no value for ") + parameterIds[p];
             return std::nullopt;
@@ -118,8 +118,7 @@ std::vector<std::pair<juce::String, juce::String>> sources()
 
 const std::vector<FactoryPreset>& all()
 {
-    static const auto presets = []
-    {
+    static const auto presets = [] {
         std::vector<FactoryPreset> list;
         for (const auto& [fileName, text] : sources())
         {
@@ -130,8 +129,7 @@ const std::vector<FactoryPreset>& all()
                 list.push_back (*preset);
             }
         }
-        std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b)
-                   { return a.name.compareIgnoreCase (b.name) < 0; });
+        std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b) { return a.name.compareIgnoreCase (b.name) < 0; });
         return list;
     }();
     return presets;

@@ -10,10 +10,10 @@
     read from one of the text files in presets/ that the build embeds. */
 struct FactoryPreset
 {
-    juce::String name;              // the label hosts show
-    juce::String use;               // what it is for, one line
-    juce::String fileName;          // its source file in presets/
-    std::array<float, 10> values{}; // plain values in parameter order; `type` as its index
+    juce::String name;               // the label hosts show
+    juce::String use;                // what it is for, one line
+    juce::String fileName;           // its source file in presets/
+    std::array<float, 10> values {}; // plain values in parameter order; `type` as its index
 
     /** The processor's state block for these values, as getStateInformation writes it. */
     juce::MemoryBlock stateBlock() const;

@@ -39,7 +39,11 @@ inline __attribute__ ((always_inline)) void modulationSineOf (const Value& phase
 
     // Taylor series to r^13: its remainder on |r| <= π/2 is below 1e-9.
     const Value poly = ((((((-1.0f / 6227020800.0f) * r2 + 1.0f / 39916800.0f) * r2 - 1.0f / 362880.0f) * r2
-                          + 1.0f / 5040.0f) * r2 - 1.0f / 120.0f) * r2 + 1.0f / 6.0f);
+                          + 1.0f / 5040.0f)
+                             * r2
+                         - 1.0f / 120.0f)
+                            * r2
+                        + 1.0f / 6.0f);
     const Value s = r - (r * r2) * poly;
     result = (1.0f - 2.0f * SineLanes<Value>::widen (k & 1)) * s;
 }

@@ -53,7 +53,7 @@ inline constexpr int defaultType = 1;
 
 /** Every parameter id in the host's order. */
 inline constexpr std::array<const char*, 1 + floats.size()> ids { typeId, predelay.id, decay.id, size.id, early.id,
-                                                                    lowcut.id, highcut.id, mod.id, width.id, mix.id };
+                                                                  lowcut.id, highcut.id, mod.id, width.id, mix.id };
 
 /** The continuous parameter with this id, or nullptr (also for `type`). */
 const FloatParameter* find (const juce::String& id);

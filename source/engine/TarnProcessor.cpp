@@ -1,6 +1,6 @@
 #include "engine/TarnProcessor.h"
-#include "engine/TarnParameters.h"
 #include "editor/TarnEditor.h"
+#include "engine/TarnParameters.h"
 
 TarnProcessor::TarnProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -66,11 +66,11 @@ bool TarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 namespace
 {
 // Line sizes: each holds the longest delay its readers can ask for, with room to spare.
-constexpr double preDelayLineSeconds = 0.26;   // the longest pre-delay is 250 ms
-constexpr double earlyLineSeconds = 0.104;     // the longest tap is about 88 ms
-constexpr double diffuserHeadroom = 1.6;       // × each diffuser's nominal delay
-constexpr double tankHeadroom = 2.7;           // × each line's nominal length, for size and modulation
-constexpr int tankSlack = 64;                  // samples
+constexpr double preDelayLineSeconds = 0.26;     // the longest pre-delay is 250 ms
+constexpr double earlyLineSeconds = 0.104;       // the longest tap is about 88 ms
+constexpr double diffuserHeadroom = 1.6;         // × each diffuser's nominal delay
+constexpr double tankHeadroom = 2.7;             // × each line's nominal length, for size and modulation
+constexpr int tankSlack = 64;                    // samples
 constexpr float oscillatorPhaseSpacing = 0.785f; // radians between neighbouring lines' oscillators at the start
 } // namespace
 

@@ -13,11 +13,11 @@
 // The portable build has no x86 variants and asks the processor nothing: GCC's vector
 // extensions compile to whatever the target has (NEON on aarch64) or to scalar code.
 #ifndef QTARN_PORTABLE
-    #if defined(__x86_64__)
-        #define QTARN_PORTABLE 0
-    #else
-        #define QTARN_PORTABLE 1
-    #endif
+ #if defined(__x86_64__)
+  #define QTARN_PORTABLE 0
+ #else
+  #define QTARN_PORTABLE 1
+ #endif
 #endif
 
 /** The tank's eight lines side by side: two SSE registers on the baseline build, one AVX
@@ -32,8 +32,8 @@ using IntPair = int __attribute__ ((vector_size (64)));
 template <>
 struct SineLanes<Pair>
 {
-    forcedinline static IntPair truncate (Pair x) noexcept { return __builtin_convertvector (x, IntPair); }
-    forcedinline static Pair widen (IntPair k) noexcept { return __builtin_convertvector (k, Pair); }
+    forcedinline static IntPair truncate (Pair x) noexcept { return __builtin_convertvector(x, IntPair); }
+    forcedinline static Pair widen (IntPair k) noexcept { return __builtin_convertvector(k, Pair); }
 };
 
 namespace
@@ -80,10 +80,10 @@ forcedinline void readBehindRun (const std::vector<float>& ring, int firstWrite,
     {
         auto w = (firstWrite + i) + afterOwnWrite;
         w = w >= sizes ? w - sizes : w;
-        const auto p0 = __builtin_convertvector (w, Lanes) - delaysAt (i);
+        const auto p0 = __builtin_convertvector(w, Lanes) - delaysAt (i);
         const auto p = p0 < zero ? p0 + sizesF : p0;
-        const auto j = __builtin_convertvector (p, IntLanes);
-        const auto f = p - __builtin_convertvector (j, Lanes);
+        const auto j = __builtin_convertvector(p, IntLanes);
+        const auto f = p - __builtin_convertvector(j, Lanes);
         std::memcpy (index + i, &j, sizeof (j));
         std::memcpy (frac + i, &f, sizeof (f));
     }
@@ -130,8 +130,7 @@ forcedinline void readFixedRun (const std::vector<float>& ring, int firstWrite, 
     const auto pFirst = (float) w0 - delay;
     const auto pLast = (float) (w0 + n - 1) - delay;
 
-    const auto exponentOf = [] (float x)
-    {
+    const auto exponentOf = [] (float x) {
         std::uint32_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
         return bits >> 23;
@@ -155,7 +154,8 @@ forcedinline void readFixedRun (const std::vector<float>& ring, int firstWrite, 
     }
 
     const auto delays = Lanes {} + delay;
-    readBehindRun<accumulate> (ring, firstWrite, [delays] (int) { return delays; }, gain, out, n);
+    readBehindRun<accumulate> (
+        ring, firstWrite, [delays] (int) { return delays; }, gain, out, n);
 }
 
 /** One allpass over a chunk no longer than its delay, so every read precedes every write. */
@@ -196,19 +196,19 @@ forcedinline void allpassRun (TarnProcessor::Allpass& ap, float* x, int n) noexc
 }
 
 // Constants of the signal flow, with their units.
-constexpr float twoPi = 6.28318548f;                // radians: one oscillator turn
-constexpr float quarterTurn = 1.57079637f;          // radians: the equal-power law's angle at full mix
-constexpr float earlySumGain = 0.35f;               // scales the ten-tap sum into r
-constexpr float earlyIntoDiffusers = 0.3f;          // share of r added to the pre-delayed sample
-constexpr float tankInputGain = 0.5f;               // diffused sample into each tank line
-constexpr float householderShare = 0.25f;           // 2/8 of the lines' sum, taken from each line
-constexpr float tailTapGain = 0.5f;                 // alternating-sign sum of four lines per side
-constexpr float minTankDelay = 8.0f;                // samples
-constexpr int tankReadMargin = 8;                   // samples kept clear of the write index
-constexpr float oscillatorSpreadPerLine = 0.13f;    // line b's oscillator runs at (1 + 0.13 b) × the base rate
-constexpr float gateThreshold = 0.02f;              // linear envelope level (about -34 dBFS) that holds the gate open
-constexpr float gateOpenStep = 0.02f;               // share of the remaining distance per sample, opening
-constexpr float gateCloseStep = 0.0015f;            // the same, closing (a time constant of about 667 samples)
+constexpr float twoPi = 6.28318548f;             // radians: one oscillator turn
+constexpr float quarterTurn = 1.57079637f;       // radians: the equal-power law's angle at full mix
+constexpr float earlySumGain = 0.35f;            // scales the ten-tap sum into r
+constexpr float earlyIntoDiffusers = 0.3f;       // share of r added to the pre-delayed sample
+constexpr float tankInputGain = 0.5f;            // diffused sample into each tank line
+constexpr float householderShare = 0.25f;        // 2/8 of the lines' sum, taken from each line
+constexpr float tailTapGain = 0.5f;              // alternating-sign sum of four lines per side
+constexpr float minTankDelay = 8.0f;             // samples
+constexpr int tankReadMargin = 8;                // samples kept clear of the write index
+constexpr float oscillatorSpreadPerLine = 0.13f; // line b's oscillator runs at (1 + 0.13 b) × the base rate
+constexpr float gateThreshold = 0.02f;           // linear envelope level (about -34 dBFS) that holds the gate open
+constexpr float gateOpenStep = 0.02f;            // share of the remaining distance per sample, opening
+constexpr float gateCloseStep = 0.0015f;         // the same, closing (a time constant of about 667 samples)
 
 /** Everything one block needs, gathered once so the per-sample code touches only this. */
 struct BlockPlan
@@ -292,8 +292,7 @@ forcedinline void frontEnd (BlockPlan& b, int offset, int n, FrontOut& f) noexce
     for (int i = n; i < maxChunk; ++i)
         pd[i] = pd[n - 1]; // lanes past the chunk are computed and ignored
 
-    const auto predelays = [&pd] (int i)
-    {
+    const auto predelays = [&pd] (int i) {
         Lanes d;
         std::memcpy (&d, pd + i, sizeof (d));
         return d;
@@ -403,10 +402,10 @@ forcedinline void readPositions (TankLanes& t, float modDepth, int n, ReadPositi
         const auto x = lengths + sine * modDepth;
         const auto above = x < floors ? floors : x;
         const auto d = maxDelays < above ? maxDelays : above;
-        const auto pos0 = __builtin_convertvector (rd, Pair) - d;
+        const auto pos0 = __builtin_convertvector(rd, Pair) - d;
         const auto pos = pos0 < zeros ? pos0 + sizesF : pos0;
-        const auto whole = __builtin_convertvector (pos, IntPair);
-        const auto frac = pos - __builtin_convertvector (whole, Pair);
+        const auto whole = __builtin_convertvector(pos, IntPair);
+        const auto frac = pos - __builtin_convertvector(whole, Pair);
         // Rounding can land a wrapped position on the size itself.
         const auto lower = whole >= sizes ? whole - sizes : whole;
         const auto upper = lower + 1 >= sizes ? nones : lower + 1;
@@ -612,8 +611,7 @@ void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
 }
 #else
 // The same code compiled for three instruction sets; processBlock picks one at run time.
-__attribute__ ((target ("avx2,fma,bmi,bmi2,avx512f,avx512vl,avx512bw,avx512dq,avx512cd")))
-void runChunkAvx512 (BlockPlan& b, int offset, int n) noexcept
+__attribute__ ((target ("avx2,fma,bmi,bmi2,avx512f,avx512vl,avx512bw,avx512dq,avx512cd"))) void runChunkAvx512 (BlockPlan& b, int offset, int n) noexcept
 {
     runChunkWith (b, offset, n);
 }
@@ -634,8 +632,7 @@ void runChunkBaseline (BlockPlan& b, int offset, int n) noexcept
 int chunkLength (const BlockPlan& b) noexcept
 {
     auto length = maxChunk;
-    const auto limitBy = [&] (float delay, int lineSize)
-    {
+    const auto limitBy = [&] (float delay, int lineSize) {
         // A write-then-read below one sample interpolates toward the slot written next.
         length = delay < 1.0f ? 1 : std::min (length, lineSize - (int) std::ceil (delay));
     };
@@ -866,7 +863,7 @@ void TarnProcessor::render (juce::AudioBuffer<float>& buffer) noexcept
 #else
     const auto runChunk = instructionSet == InstructionSet::avx512 ? runChunkAvx512
                           : instructionSet == InstructionSet::avx2 ? runChunkAvx2
-                                                                    : runChunkBaseline;
+                                                                   : runChunkBaseline;
 #endif
     const auto chunk = chunkLength (plan);
     for (int offset = 0; offset < numSamples; offset += chunk)

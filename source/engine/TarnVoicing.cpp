@@ -5,12 +5,12 @@
 namespace
 {
 constexpr float oscillatorRadiansPerSecond = 2.32477856f; // 2π × 0.37 Hz, the slowest line's oscillator
-constexpr float maxModDepthSeconds = 0.0025f;            // modulation amplitude at full mod and a mod scale of 1
+constexpr float maxModDepthSeconds = 0.0025f;             // modulation amplitude at full mod and a mod scale of 1
 constexpr float minDecaySeconds = 0.1f;
-constexpr float maxDamping = 0.95f;                     // one-pole coefficient
+constexpr float maxDamping = 0.95f; // one-pole coefficient
 constexpr float gateHoldShareOfDecay = 0.25f;
 constexpr float gateMaxHoldSeconds = 0.6f;
-constexpr float gateAttackSeconds = 0.002f;             // envelope time constants
+constexpr float gateAttackSeconds = 0.002f; // envelope time constants
 constexpr float gateReleaseSeconds = 0.08f;
 } // namespace
 

@@ -16,7 +16,7 @@ namespace
     {
         ArtTable images;
 
-       #if QTARN_HAS_ART
+#if QTARN_HAS_ART
         struct Blob
         {
             const char* data;
@@ -34,7 +34,7 @@ namespace
 
         for (size_t i = 0; i < images.size(); ++i)
             images[i] = juce::ImageCache::getFromMemory (blobs[i].data, blobs[i].size);
-       #endif
+#endif
 
         return images;
     }

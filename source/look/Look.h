@@ -22,7 +22,13 @@ public:
         bool hovered = false;
         /** Which layers to draw, bottom to top: a picture kept of a knob holds the middle
             ones alone, whose rounding over a transparent image matches drawing them. */
-        enum Parts { track = 1, middle = 2, pointer = 4, all = 7 };
+        enum Parts
+        {
+            track = 1,
+            middle = 2,
+            pointer = 4,
+            all = 7
+        };
         int parts = all;
     };
 

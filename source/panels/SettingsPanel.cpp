@@ -79,14 +79,13 @@ void SettingsPanel::keepKeyboardFocus()
     // A size picked from the list rescales the window while the list's menu goes away, and
     // the keyboard focus goes with them; the page takes it back, so Escape still closes it.
     // Later, once the menu has gone.
-    juce::MessageManager::callAsync ([page = juce::Component::SafePointer<SettingsPanel> (this)]
-                                     {
-                                         if (page == nullptr || ! page->isShowing())
-                                             return;
-                                         auto* peer = page->getPeer();
-                                         if (! page->hasKeyboardFocus (true) || (peer != nullptr && ! peer->isFocused()))
-                                             page->grabKeyboardFocus();
-                                     });
+    juce::MessageManager::callAsync ([page = juce::Component::SafePointer<SettingsPanel> (this)] {
+        if (page == nullptr || ! page->isShowing())
+            return;
+        auto* peer = page->getPeer();
+        if (! page->hasKeyboardFocus (true) || (peer != nullptr && ! peer->isFocused()))
+            page->grabKeyboardFocus();
+    });
 }
 
 void SettingsPanel::layoutContent (juce::Rectangle<int> content)

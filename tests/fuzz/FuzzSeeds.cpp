@@ -1,8 +1,8 @@
 // Writes the seed corpora: states saved by the processor, settings files written by the
 // settings panel, and short audio files written by the framework's own format writers.
 // Usage: qtarn-fuzz-seeds CORPUS_ROOT (gets the subfolders state, settings and audiofile).
-#include "FuzzSupport.h"
 #include "engine/TarnProcessor.h"
+#include "FuzzSupport.h"
 #include "panels/SettingsPanel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,9 +73,14 @@ void writeAudio (const juce::File& folder)
         double rate;
     };
     static constexpr Seed seeds[] {
-        { "mono-16.wav", 1, 16, 44100.0 },  { "stereo-24.wav", 2, 24, 48000.0 }, { "stereo-32f.wav", 2, 32, 96000.0 },
-        { "mono-8.wav", 1, 8, 22050.0 },    { "stereo-16.aiff", 2, 16, 44100.0 }, { "mono-24.aiff", 1, 24, 48000.0 },
-        { "stereo-16.flac", 2, 16, 44100.0 }, { "mono-24.flac", 1, 24, 96000.0 },
+        { "mono-16.wav", 1, 16, 44100.0 },
+        { "stereo-24.wav", 2, 24, 48000.0 },
+        { "stereo-32f.wav", 2, 32, 96000.0 },
+        { "mono-8.wav", 1, 8, 22050.0 },
+        { "stereo-16.aiff", 2, 16, 44100.0 },
+        { "mono-24.aiff", 1, 24, 48000.0 },
+        { "stereo-16.flac", 2, 16, 44100.0 },
+        { "mono-24.flac", 1, 24, 96000.0 },
     };
 
     juce::AudioFormatManager formats;

@@ -1,7 +1,7 @@
 // The machine settings reader on arbitrary files: the processor always comes up, with a scale
 // inside 0.5 to 2.0 whatever the file holds.
-#include "FuzzSupport.h"
 #include "engine/TarnProcessor.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -1,8 +1,8 @@
 // setStateInformation on arbitrary bytes: whatever arrives, every parameter ends up inside its
 // range (clamped, never refused), the engine keeps producing finite sound from it, and a save
 // of the result restores to the same values.
-#include "FuzzSupport.h"
 #include "engine/TarnProcessor.h"
+#include "FuzzSupport.h"
 
 #include <cmath>
 

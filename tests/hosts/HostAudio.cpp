@@ -12,35 +12,35 @@ namespace hosttool
 {
 namespace
 {
-std::optional<juce::AudioBuffer<float>> readAudio (const juce::File& file, juce::String& error)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
+    std::optional<juce::AudioBuffer<float>> readAudio (const juce::File& file, juce::String& error)
     {
-        error = "cannot read audio file " + file.getFullPathName();
-        return std::nullopt;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+        {
+            error = "cannot read audio file " + file.getFullPathName();
+            return std::nullopt;
+        }
+        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+        return b;
     }
-    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-    return b;
-}
 
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& b)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) b.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-}
+    bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& b)
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        if (stream == nullptr)
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, (unsigned int) b.getNumChannels(), 32, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
 } // namespace
 
 int makeSignal (const juce::StringArray& args)
@@ -62,9 +62,8 @@ int makeSignal (const juce::StringArray& args)
             // Noise and sine at -12 dBFS peak keep the reverberated sum well clear of clipping.
             // The sine (220 Hz) moves by little from one sample to the next, so a step shows.
             const auto sine = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate);
-            b.setSample (ch, lead + i, args[0] == "impulse" ? (i == 0 ? 1.0f : 0.0f)
-                                       : args[0] == "sine"  ? sine
-                                                            : 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+            b.setSample (ch, lead + i, args[0] == "impulse" ? (i == 0 ? 1.0f : 0.0f) : args[0] == "sine" ? sine
+                                                                                                         : 0.25f * (random.nextFloat() * 2.0f - 1.0f));
         }
     return writeFloatWav (juce::File (args[1]), b) ? 0 : fail ("cannot write " + args[1]);
 }
@@ -75,7 +74,7 @@ int jackRun (const juce::StringArray& args)
         return fail (usage());
     juce::String error;
     auto input = readAudio (juce::File (args[0]), error);
-    if (!input)
+    if (! input)
         return fail (error);
 
     std::vector<juce::StringArray> destinations;
@@ -103,7 +102,7 @@ int jackRun (const juce::StringArray& args)
     if (error.isNotEmpty())
         return fail (error);
     for (size_t r = 0; r < recordings.size(); ++r)
-        if (!writeFloatWav (juce::File (outputs[(int) r]), recordings[r].audio))
+        if (! writeFloatWav (juce::File (outputs[(int) r]), recordings[r].audio))
             return fail ("cannot write " + outputs[(int) r]);
     return 0;
 }
@@ -115,12 +114,12 @@ int compare (const juce::StringArray& args)
     juce::String error;
     auto reference = readAudio (juce::File (args[0]), error);
     auto captured = readAudio (juce::File (args[1]), error);
-    if (!reference || !captured)
+    if (! reference || ! captured)
         return fail (error);
 
     const auto tolerance = args[2].getFloatValue();
     const auto m = matchAudio (*reference, *captured);
-    if (!m.aligned)
+    if (! m.aligned)
     {
         std::cout << "NOT ALIGNED: " << m.problem << std::endl;
         return 1;
@@ -138,7 +137,7 @@ int level (const juce::StringArray& args)
         return fail (usage());
     juce::String error;
     auto b = readAudio (juce::File (args[0]), error);
-    if (!b)
+    if (! b)
         return fail (error);
     const auto from = juce::jlimit (0, b->getNumSamples(), (int) (args[1].getDoubleValue() * rate));
     const auto to = juce::jlimit (from, b->getNumSamples(), (int) (args[2].getDoubleValue() * rate));
@@ -158,7 +157,7 @@ int bypassCheck (const juce::StringArray& args)
     juce::String error;
     auto in = readAudio (juce::File (args[0]), error);
     auto out = readAudio (juce::File (args[1]), error);
-    if (!in || !out)
+    if (! in || ! out)
         return fail (error);
     const auto enter = (int) (args[2].getDoubleValue() * rate);
     const auto leave = (int) (args[3].getDoubleValue() * rate);
@@ -167,8 +166,7 @@ int bypassCheck (const juce::StringArray& args)
     if (enter < (int) rate || leave <= enter + (int) (0.1 * rate) || leave + (int) (0.5 * rate) > length)
         return fail ("the bypass times do not fit the files");
 
-    const auto over = [&] (int from, int to, auto&& measure)
-    {
+    const auto over = [&] (int from, int to, auto&& measure) {
         float m = 0.0f;
         for (int ch = 0; ch < channels; ++ch)
             for (int i = std::max (1, from); i < std::min (to, length); ++i)
@@ -194,8 +192,7 @@ int bypassCheck (const juce::StringArray& args)
               << " dB; peak after leaving " << db (after) << " dB" << std::endl;
 
     auto ok = true;
-    const auto problem = [&ok] (const char* text)
-    {
+    const auto problem = [&ok] (const char* text) {
         std::cout << text << std::endl;
         ok = false;
     };

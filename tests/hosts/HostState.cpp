@@ -1,5 +1,5 @@
-#include "HostTool.h"
 #include "engine/TarnProcessor.h"
+#include "HostTool.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,42 +9,42 @@ namespace hosttool
 {
 namespace
 {
-/** Applies ID=VALUE pairs (plain values; `type` also takes a name) as a host would. */
-bool applyParams (TarnProcessor& p, const juce::StringArray& pairs, juce::String& error)
-{
-    for (const auto& pair : pairs)
+    /** Applies ID=VALUE pairs (plain values; `type` also takes a name) as a host would. */
+    bool applyParams (TarnProcessor& p, const juce::StringArray& pairs, juce::String& error)
     {
-        const auto id = pair.upToFirstOccurrenceOf ("=", false, false);
-        const auto text = pair.fromFirstOccurrenceOf ("=", false, false);
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.apvts.getParameter (id));
-        if (param == nullptr || !pair.containsChar ('='))
+        for (const auto& pair : pairs)
         {
-            error = "not a parameter setting: " + pair;
-            return false;
+            const auto id = pair.upToFirstOccurrenceOf ("=", false, false);
+            const auto text = pair.fromFirstOccurrenceOf ("=", false, false);
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.apvts.getParameter (id));
+            if (param == nullptr || ! pair.containsChar ('='))
+            {
+                error = "not a parameter setting: " + pair;
+                return false;
+            }
+            auto value = text.getFloatValue();
+            if (id == "type" && TarnProcessor::typeNames.contains (text, true))
+                value = (float) TarnProcessor::typeNames.indexOf (text, true);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
         }
-        auto value = text.getFloatValue();
-        if (id == "type" && TarnProcessor::typeNames.contains (text, true))
-            value = (float) TarnProcessor::typeNames.indexOf (text, true);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
+        return true;
     }
-    return true;
-}
 
-/** Loads a state block found anywhere in a file (hosts wrap it in their own containers). */
-bool loadStateFrom (TarnProcessor& p, const juce::File& file)
-{
-    juce::MemoryBlock data;
-    if (!file.loadFileAsData (data))
+    /** Loads a state block found anywhere in a file (hosts wrap it in their own containers). */
+    bool loadStateFrom (TarnProcessor& p, const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            return false;
+        const juce::MemoryBlock magic ("VC2!", 4);
+        for (size_t i = 0; i + 8 < data.getSize(); ++i)
+            if (std::memcmp (static_cast<const char*> (data.getData()) + i, magic.getData(), 4) == 0)
+            {
+                p.setStateInformation (static_cast<const char*> (data.getData()) + i, (int) (data.getSize() - i));
+                return true;
+            }
         return false;
-    const juce::MemoryBlock magic ("VC2!", 4);
-    for (size_t i = 0; i + 8 < data.getSize(); ++i)
-        if (std::memcmp (static_cast<const char*> (data.getData()) + i, magic.getData(), 4) == 0)
-        {
-            p.setStateInformation (static_cast<const char*> (data.getData()) + i, (int) (data.getSize() - i));
-            return true;
-        }
-    return false;
-}
+    }
 
 } // namespace
 
@@ -59,7 +59,7 @@ int state (const juce::StringArray& args)
         if (args[i] == "--load" && i + 1 < args.size())
         {
             juce::MemoryBlock block;
-            if (!juce::File (args[++i]).loadFileAsData (block))
+            if (! juce::File (args[++i]).loadFileAsData (block))
                 return fail ("cannot read " + args[i]);
             p.setStateInformation (block.getData(), (int) block.getSize());
         }
@@ -69,7 +69,7 @@ int state (const juce::StringArray& args)
         }
     }
     juce::String error;
-    if (!applyParams (p, pairs, error))
+    if (! applyParams (p, pairs, error))
         return fail (error);
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -80,7 +80,7 @@ int params (const juce::StringArray& args)
 {
     TarnProcessor p;
     juce::String error;
-    if (!applyParams (p, args, error))
+    if (! applyParams (p, args, error))
         return fail (error);
     // One line per parameter in host order: index, id, plain value, normalised value.
     const auto& all = p.getParameters();
@@ -99,7 +99,7 @@ int lv2State (const juce::StringArray& args)
     if (args.size() != 3)
         return fail (usage());
     juce::MemoryBlock block;
-    if (!juce::File (args[1]).loadFileAsData (block))
+    if (! juce::File (args[1]).loadFileAsData (block))
         return fail ("cannot read " + args[1]);
 
     // A folder that is both a state directory for jalv -l and an LV2 preset bundle for hosts
@@ -123,7 +123,7 @@ int lv2Decode (const juce::StringArray& args)
     if (args.size() != 2)
         return fail (usage());
     juce::MemoryBlock block;
-    if (!block.fromBase64Encoding (juce::File (args[0]).loadFileAsString().trim()))
+    if (! block.fromBase64Encoding (juce::File (args[0]).loadFileAsString().trim()))
         return fail (args[0] + " does not hold the host's base-64 text of a state block");
     return juce::File (args[1]).replaceWithData (block.getData(), block.getSize()) ? 0 : fail ("cannot write " + args[1]);
 }
@@ -136,7 +136,7 @@ int ardourRegion (const juce::StringArray& args)
     const auto& fileName = args[1];
     const auto frames = args[2];
     auto session = juce::parseXML (sessionFile);
-    if (session == nullptr || !session->hasTagName ("Session"))
+    if (session == nullptr || ! session->hasTagName ("Session"))
         return fail (args[0] + " is not an Ardour session");
 
     // Ardour's scripting has no file import, so the stereo file (already copied into the
@@ -202,7 +202,7 @@ int sameState (const juce::StringArray& args)
     if (args.size() != 2)
         return fail (usage());
     TarnProcessor expected, actual;
-    if (!loadStateFrom (expected, juce::File (args[0])) || !loadStateFrom (actual, juce::File (args[1])))
+    if (! loadStateFrom (expected, juce::File (args[0])) || ! loadStateFrom (actual, juce::File (args[1])))
         return fail ("no state block in " + args[0] + " or " + args[1]);
 
     int wrong = 0;
@@ -230,15 +230,14 @@ int settings (const juce::StringArray& args)
     if (args.size() != 5 || stateIndex < 0 || lastIndex < 0)
         return fail (usage());
     juce::MemoryBlock block;
-    if (!juce::File (args[stateIndex + 1]).loadFileAsData (block))
+    if (! juce::File (args[stateIndex + 1]).loadFileAsData (block))
         return fail ("cannot read " + args[stateIndex + 1]);
 
     // The standalone host's own properties: JACK as the device, input not muted (a script has
     // no feedback loop to fear), the plug-in state to start with, and where its file chooser
     // opens.
     juce::XmlElement props ("PROPERTIES");
-    auto addValue = [&props] (const juce::String& name)
-    {
+    auto addValue = [&props] (const juce::String& name) {
         auto* v = props.createNewChildElement ("VALUE");
         v->setAttribute ("name", name);
         return v;
@@ -267,7 +266,7 @@ int filterState (const juce::StringArray& args)
         if (v->getStringAttribute ("name") == "filterState")
         {
             juce::MemoryBlock block;
-            if (!block.fromBase64Encoding (v->getStringAttribute ("val")))
+            if (! block.fromBase64Encoding (v->getStringAttribute ("val")))
                 return fail ("filterState in " + args[0] + " is not the host's base-64 text");
             return juce::File (args[1]).replaceWithData (block.getData(), block.getSize()) ? 0 : fail ("cannot write " + args[1]);
         }

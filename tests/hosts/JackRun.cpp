@@ -16,11 +16,11 @@ struct Session
     jack_client_t* player = nullptr;
     jack_client_t* recorder = nullptr;
     std::vector<jack_port_t*> outs, ins;
-    std::atomic<bool> go{ false };
-    std::atomic<bool> started{ false };
+    std::atomic<bool> go { false };
+    std::atomic<bool> started { false };
     jack_nframes_t startFrame = 0; // published by `started`
     int played = 0;
-    std::atomic<int> recorded{ 0 };
+    std::atomic<int> recorded { 0 };
 
     ~Session()
     {
@@ -35,7 +35,7 @@ struct Session
 int playCycle (jack_nframes_t n, void* arg)
 {
     auto& s = *static_cast<Session*> (arg);
-    if (!s.started.load (std::memory_order_relaxed) && s.go.load())
+    if (! s.started.load (std::memory_order_relaxed) && s.go.load())
     {
         s.startFrame = jack_last_frame_time (s.player);
         s.started.store (true, std::memory_order_release);
@@ -58,7 +58,7 @@ int playCycle (jack_nframes_t n, void* arg)
 int recordCycle (jack_nframes_t n, void* arg)
 {
     auto& s = *static_cast<Session*> (arg);
-    if (!s.started.load (std::memory_order_acquire))
+    if (! s.started.load (std::memory_order_acquire))
         return 0;
 
     // Frame times wrap; their difference as a signed number does not.
@@ -78,7 +78,7 @@ int recordCycle (jack_nframes_t n, void* arg)
 
 jack_client_t* open (const char* name, juce::String& error)
 {
-    jack_status_t status{};
+    jack_status_t status {};
     auto* client = jack_client_open (name, JackNoStartServer, &status);
     if (client == nullptr)
         error = juce::String ("cannot open JACK client ") + name + " (status 0x" + juce::String::toHexString ((int) status) + "): is the server named by JACK_DEFAULT_SERVER running?";
@@ -91,7 +91,7 @@ juce::String runThroughJack (const juce::AudioBuffer<float>& input,
                              std::vector<JackRecording>& recordings,
                              double timeoutSeconds)
 {
-    Session s{ input, recordings };
+    Session s { input, recordings };
     juce::String error;
     if ((s.player = open ("qtarn-player", error)) == nullptr || (s.recorder = open ("qtarn-recorder", error)) == nullptr)
         return error;

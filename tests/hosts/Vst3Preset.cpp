@@ -47,11 +47,11 @@ int main (int argc, char* argv[])
         return fail ("cannot instantiate " + found[0]->name + ": " + error);
 
     juce::MemoryBlock preset;
-    if (!presetFile.loadFileAsData (preset))
+    if (! presetFile.loadFileAsData (preset))
         return fail ("cannot read " + presetFile.getFullPathName());
     PresetLoader loader (preset);
     instance->getExtensions (loader);
-    if (!loader.loaded)
+    if (! loader.loaded)
         return fail ("the host refuses the preset file " + presetFile.getFullPathName());
 
     // The framework keeps a VST3 instance's state as XML holding the component's own state.
@@ -60,7 +60,7 @@ int main (int argc, char* argv[])
     const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
     auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock state;
-    if (component == nullptr || !state.fromBase64Encoding (component->getAllSubText()))
+    if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText()))
         return fail ("the plug-in reports no component state");
     instance.reset();
     return out.replaceWithData (state.getData(), state.getSize()) ? 0 : fail ("cannot write " + out.getFullPathName());

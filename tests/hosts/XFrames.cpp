@@ -4,8 +4,8 @@
 // Usage: qtarn-xframes WINDOW_ID SECONDS
 // Prints: frames=N seconds=S fps=F longest_gap_ms=G
 
-#include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +31,7 @@ int main (int argc, char** argv)
     }
 
     int eventBase = 0, errorBase = 0;
-    if (!XDamageQueryExtension (display, &eventBase, &errorBase))
+    if (! XDamageQueryExtension (display, &eventBase, &errorBase))
     {
         std::fprintf (stderr, "qtarn-xframes: the server has no DAMAGE extension\n");
         return 2;
@@ -47,14 +47,14 @@ int main (int argc, char** argv)
     const auto frameGap = std::chrono::milliseconds (8);
     long frames = 0;
     bool any = false;
-    clock::time_point last{}, frameStart{};
+    clock::time_point last {}, frameStart {};
     double longestGapMs = 0;
 
     while (clock::now() < end)
     {
         if (XPending (display) == 0)
         {
-            pollfd fd{ ConnectionNumber (display), POLLIN, 0 };
+            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - clock::now()).count();
             poll (&fd, 1, (int) (left > 0 ? (left < 100 ? left : 100) : 0));
             continue;
@@ -66,7 +66,7 @@ int main (int argc, char** argv)
             continue;
 
         const auto now = clock::now();
-        if (!any || now - last > frameGap)
+        if (! any || now - last > frameGap)
         {
             if (any)
                 longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - frameStart).count());

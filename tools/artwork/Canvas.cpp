@@ -45,8 +45,7 @@ namespace
 
     uint32_t crc32 (const uint8_t* data, size_t n, uint32_t crc)
     {
-        static const auto table = []
-        {
+        static const auto table = [] {
             std::array<uint32_t, 256> t {};
             for (uint32_t i = 0; i < 256; ++i)
             {
@@ -88,8 +87,7 @@ float noise (float x, float y, uint32_t seed)
     const auto dx = x - fx, dy = y - fy;
     const auto& g = grads();
 
-    auto corner = [&] (int i, int j)
-    {
+    auto corner = [&] (int i, int j) {
         const auto h = hash (ix + i, iy + j, seed) & 31u;
         return g.gx[h] * (dx - (float) i) + g.gy[h] * (dy - (float) j);
     };
@@ -136,8 +134,7 @@ Cell voronoi (float x, float y, uint32_t seed)
     const auto ix = (int) fx, iy = (int) fy;
     const auto px = x - fx, py = y - fy;
 
-    auto feature = [&] (int i, int j, float& ox, float& oy)
-    {
+    auto feature = [&] (int i, int j, float& ox, float& oy) {
         const auto h = hash (ix + i, iy + j, seed);
         ox = (float) i + 0.08f + 0.84f * unit (h) - px;
         oy = (float) j + 0.08f + 0.84f * unit (mix32 (h)) - py;
@@ -205,8 +202,7 @@ Plane distanceInside (const Plane& mask, float threshold)
     for (size_t i = 0; i < d.v.size(); ++i)
         d.v[i] = mask.v[i] > threshold ? inf : 0.0f;
 
-    auto pass = [] (std::vector<float>& f, int n)
-    {
+    auto pass = [] (std::vector<float>& f, int n) {
         std::vector<float> out ((size_t) n), z ((size_t) n + 1);
         std::vector<int> v ((size_t) n);
         int k = 0;
@@ -335,8 +331,8 @@ bool writePng (const Canvas& c, const juce::File& file, bool withAlpha, uint32_t
     juce::MemoryOutputStream ihdr;
     ihdr.writeIntBigEndian (c.width);
     ihdr.writeIntBigEndian (c.height);
-    ihdr.writeByte (8);                     // bit depth
-    ihdr.writeByte (withAlpha ? 6 : 2);     // colour type: RGBA or RGB
+    ihdr.writeByte (8);                 // bit depth
+    ihdr.writeByte (withAlpha ? 6 : 2); // colour type: RGBA or RGB
     ihdr.writeByte (0);
     ihdr.writeByte (0);
     ihdr.writeByte (0);
@@ -357,9 +353,7 @@ juce::Image toImage (const Canvas& c, bool withAlpha, uint32_t ditherSeed)
         {
             const auto& p = c.at (x, y);
             const auto a = withAlpha ? quantise (p.a, x, y, 3, ditherSeed) : (uint8_t) 255;
-            data.setPixelColour (x, y, juce::Colour (quantise (p.r, x, y, 0, ditherSeed),
-                                                     quantise (p.g, x, y, 1, ditherSeed),
-                                                     quantise (p.b, x, y, 2, ditherSeed), a));
+            data.setPixelColour (x, y, juce::Colour (quantise (p.r, x, y, 0, ditherSeed), quantise (p.g, x, y, 1, ditherSeed), quantise (p.b, x, y, 2, ditherSeed), a));
         }
     return img;
 }

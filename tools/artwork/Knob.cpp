@@ -157,8 +157,8 @@ namespace
         const auto n = normalised ({ side * 1.1f * tangent.x + 0.35f * radial.x,
                                      side * 1.1f * tangent.y + 0.35f * radial.y, 1.0f });
         auto v = shadeMetal (n, 0.3f * (0.9f + 0.2f * fbm (ux * 50.0f, uy * 50.0f, 2, 321u)), 22.0f);
-        v *= 0.45f + 0.55f * smoothstep (0.0f, 2.5f * pixel, inside);        // dark edge
-        v *= 0.4f + 0.6f * smoothstep (k.bezel, k.bezel + 0.06f, rho);     // shade under the ring
+        v *= 0.45f + 0.55f * smoothstep (0.0f, 2.5f * pixel, inside);  // dark edge
+        v *= 0.4f + 0.6f * smoothstep (k.bezel, k.bezel + 0.06f, rho); // shade under the ring
         const auto red = ember (n, 0.3f) + 0.25f * smoothstep (tip - 0.12f, tip, rho);
         return { v + red, v + 0.05f * red, v * 1.05f + 0.03f * red, 1.0f };
     }

@@ -58,14 +58,12 @@ namespace
 
         // Q: an octagonal ring pierced by a blade that runs out below the baseline.
         g.push_back ({ 0.74f,
-                       { stroke ({ { 0.24f, 0.1f }, { 0.5f, 0.1f }, { 0.64f, 0.25f }, { 0.64f, 0.75f }, { 0.5f, 0.9f },
-                                   { 0.24f, 0.9f }, { 0.1f, 0.75f }, { 0.1f, 0.25f } },
+                       { stroke ({ { 0.24f, 0.1f }, { 0.5f, 0.1f }, { 0.64f, 0.25f }, { 0.64f, 0.75f }, { 0.5f, 0.9f }, { 0.24f, 0.9f }, { 0.1f, 0.75f }, { 0.1f, 0.25f } },
                                  stem, true),
                          polygon ({ { 0.33f, 0.66f }, { 0.45f, 0.57f }, { 0.86f, 1.1f }, { 0.8f, 1.19f } }) } });
 
         // Hyphen: a lozenge bar.
-        g.push_back ({ 0.36f, { polygon ({ { 0.0f, 0.56f }, { 0.08f, 0.48f }, { 0.28f, 0.48f }, { 0.36f, 0.56f },
-                                           { 0.28f, 0.64f }, { 0.08f, 0.64f } }) } });
+        g.push_back ({ 0.36f, { polygon ({ { 0.0f, 0.56f }, { 0.08f, 0.48f }, { 0.28f, 0.48f }, { 0.36f, 0.56f }, { 0.28f, 0.64f }, { 0.08f, 0.64f } }) } });
 
         // T: a bar with hooked ends and a stem that ends in a point.
         g.push_back ({ 0.72f,
@@ -82,9 +80,7 @@ namespace
             const auto apexIn = 1.0f - (half - thick) / slope;
             const auto barTop = 0.6f, barBottom = 0.74f;
 
-            juce::Path a = polygon ({ { 0.0f, 1.0f }, { half, top }, { 2 * half, 1.0f }, { 2 * half - thick, 1.0f },
-                                      { 2 * half - innerLeft (barBottom), barBottom }, { innerLeft (barBottom), barBottom },
-                                      { thick, 1.0f } });
+            juce::Path a = polygon ({ { 0.0f, 1.0f }, { half, top }, { 2 * half, 1.0f }, { 2 * half - thick, 1.0f }, { 2 * half - innerLeft (barBottom), barBottom }, { innerLeft (barBottom), barBottom }, { thick, 1.0f } });
             a.addPath (polygon ({ { half, apexIn }, { 2 * half - innerLeft (barTop), barTop }, { innerLeft (barTop), barTop } }));
             a.setUsingNonZeroWinding (false);
             g.push_back ({ 2 * half, { a } });
@@ -147,8 +143,7 @@ Canvas paintLogo (int width, int height)
 
         // A forged blade under the word.
         const auto by = y0 + 1.24f * cap;
-        g.fillPath (polygon ({ { x0 + 0.1f * cap, by }, { 0.5f * (float) W, by - 0.035f * cap },
-                               { (float) W - x0 - 0.1f * cap, by }, { 0.5f * (float) W, by + 0.035f * cap } }));
+        g.fillPath (polygon ({ { x0 + 0.1f * cap, by }, { 0.5f * (float) W, by - 0.035f * cap }, { (float) W - x0 - 0.1f * cap, by }, { 0.5f * (float) W, by + 0.035f * cap } }));
     }
 
     Plane mask (W, H), outsideMask (W, H);

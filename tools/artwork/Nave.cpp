@@ -23,11 +23,11 @@ namespace
 
     // The nave, in metres: x across, y up, z away from the viewer down the aisle.
     constexpr float eyeHeight = 1.7f;
-    constexpr float colLine = 5.0f;      // centre of the arcade from the axis
-    constexpr float bay = 4.6f;          // distance between columns
+    constexpr float colLine = 5.0f; // centre of the arcade from the axis
+    constexpr float bay = 4.6f;     // distance between columns
     constexpr float firstCol = 3.0f;
     constexpr float endWall = 96.0f;
-    constexpr float capital = 6.0f;      // where the arcade arches spring
+    constexpr float capital = 6.0f; // where the arcade arches spring
     constexpr float vaultSpring = 12.6f;
     constexpr float wallHalf = 0.42f;
     constexpr float aisleOuter = 9.8f;
@@ -314,35 +314,31 @@ Canvas paintNave (int width, int height, int horizonRow)
     const V3 eye { 0.0f, eyeHeight, 0.0f };
     const auto pixelAngle = 1.0f / focal;
 
-    auto sample = [&] (float x, float y)
-    {
+    auto sample = [&] (float x, float y) {
         const auto dir = normalised ({ (x - cx) / focal, (cy - y) / focal, 1.0f });
         const auto c = trace (eye, dir, pixelAngle);
         return V3 { toneMap (c.x), toneMap (c.y), toneMap (c.z) };
     };
 
     Canvas out (width, height);
-    auto rows = [&] (int first, int stepRows, auto&& fn)
-    {
+    auto rows = [&] (int first, int stepRows, auto&& fn) {
         std::vector<std::thread> workers;
         for (int w = 0; w < 2; ++w)
-            workers.emplace_back ([&, w]
-                                  {
-                                      for (int y = first + w; y < height; y += stepRows)
-                                          fn (y);
-                                  });
+            workers.emplace_back ([&, w] {
+                for (int y = first + w; y < height; y += stepRows)
+                    fn (y);
+            });
         for (auto& t : workers)
             t.join();
     };
 
-    rows (0, 2, [&] (int y)
-          {
-              for (int x = 0; x < width; ++x)
-              {
-                  const auto c = sample ((float) x + 0.5f, (float) y + 0.5f);
-                  out.at (x, y) = { c.x, c.y, c.z, 1.0f };
-              }
-          });
+    rows (0, 2, [&] (int y) {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto c = sample ((float) x + 0.5f, (float) y + 0.5f);
+            out.at (x, y) = { c.x, c.y, c.z, 1.0f };
+        }
+    });
 
     // Anti-aliasing where it is needed: pixels that differ from a neighbour get eight more samples.
     std::vector<uint8_t> edge ((size_t) (width * height), 0);
@@ -361,21 +357,20 @@ Canvas paintNave (int width, int height, int horizonRow)
         }
 
     auto refined = out;
-    rows (0, 2, [&] (int y)
-          {
-              for (int x = 0; x < width; ++x)
-              {
-                  if (! edge[(size_t) (y * width + x)])
-                      continue;
-                  auto& p = refined.at (x, y);
-                  V3 sum { p.r, p.g, p.b };
-                  for (int j = 0; j < 3; ++j)
-                      for (int i = 0; i < 3; ++i)
-                          if (i != 1 || j != 1)
-                              sum = sum + sample ((float) x + ((float) i + 0.5f) / 3.0f, (float) y + ((float) j + 0.5f) / 3.0f);
-                  p = { sum.x / 9.0f, sum.y / 9.0f, sum.z / 9.0f, 1.0f };
-              }
-          });
+    rows (0, 2, [&] (int y) {
+        for (int x = 0; x < width; ++x)
+        {
+            if (! edge[(size_t) (y * width + x)])
+                continue;
+            auto& p = refined.at (x, y);
+            V3 sum { p.r, p.g, p.b };
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    if (i != 1 || j != 1)
+                        sum = sum + sample ((float) x + ((float) i + 0.5f) / 3.0f, (float) y + ((float) j + 0.5f) / 3.0f);
+            p = { sum.x / 9.0f, sum.y / 9.0f, sum.z / 9.0f, 1.0f };
+        }
+    });
     return refined;
 }
 } // namespace art

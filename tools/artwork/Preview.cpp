@@ -17,9 +17,15 @@ namespace
     };
 
     constexpr KnobSpot knobs[] = {
-        { 74, 548, 20, 0.15f, false }, { 174, 548, 20, 0.5f, false }, { 274, 548, 20, 0.85f, false },
-        { 420, 510, 52, 0.62f, true }, { 562, 510, 32, 0.3f, true },  { 673, 548, 20, 0.05f, false },
-        { 748, 548, 20, 1.0f, false }, { 823, 548, 20, 0.4f, false }, { 898, 548, 20, 0.7f, false },
+        { 74, 548, 20, 0.15f, false },
+        { 174, 548, 20, 0.5f, false },
+        { 274, 548, 20, 0.85f, false },
+        { 420, 510, 52, 0.62f, true },
+        { 562, 510, 32, 0.3f, true },
+        { 673, 548, 20, 0.05f, false },
+        { 748, 548, 20, 1.0f, false },
+        { 823, 548, 20, 0.4f, false },
+        { 898, 548, 20, 0.7f, false },
     };
 
     juce::Colour fire (float t)
@@ -40,7 +46,7 @@ namespace
             return;
         const auto s = std::max (w / (float) img.getWidth(), h / (float) img.getHeight());
         g.drawImageTransformed (img, juce::AffineTransform::scale (s).translated ((w - (float) img.getWidth() * s) * 0.5f,
-                                                                                 (h - (float) img.getHeight() * s) * 0.5f));
+                                                                                  (h - (float) img.getHeight() * s) * 0.5f));
     }
 
     void chromeRule (juce::Graphics& g, float x1, float x2, float y, float alpha)
@@ -82,8 +88,7 @@ namespace
         const auto W = k.big ? 3.4f : 2.6f;
         const auto a1 = start + k.value * (end - start);
 
-        auto arc = [&] (float from, float to)
-        {
+        auto arc = [&] (float from, float to) {
             juce::Path p;
             p.addCentredArc (c.x, c.y, R, R, 0.0f, from, to, true);
             return p;

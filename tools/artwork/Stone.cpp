@@ -10,12 +10,12 @@ namespace
     // nothing so that cracks end in the stone instead of always closing into cells.
     struct CrackLayer
     {
-        float cell;       // cell size in pixels
+        float cell; // cell size in pixels
         uint32_t seed;
-        float width;      // half-width of the open crack, pixels
-        float maskScale;  // size of the patches where this layer exists; 0 = everywhere
+        float width;     // half-width of the open crack, pixels
+        float maskScale; // size of the patches where this layer exists; 0 = everywhere
         float maskLow, maskHigh;
-        float glow;       // how strongly the veins light this layer
+        float glow; // how strongly the veins light this layer
     };
 
     constexpr CrackLayer layers[] = {
@@ -34,8 +34,8 @@ namespace
 StoneAndVeins paintStone (int width, int height)
 {
     constexpr int numLayers = (int) std::size (layers);
-    Plane gap (width, height, 1.0e6f);      // distance outside the nearest open crack
-    Plane cover (width, height);            // crack coverage
+    Plane gap (width, height, 1.0e6f); // distance outside the nearest open crack
+    Plane cover (width, height);       // crack coverage
     Plane glowAlpha (width, height);
     Plane relief (width, height);
     Plane slabTone (width, height);

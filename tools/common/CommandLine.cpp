@@ -48,8 +48,7 @@ juce::String Given::bad (const juce::String& expected) const
 bool parse (const juce::StringArray& args, const Syntax& syntax, const Handler& handle, juce::StringArray& positional,
             juce::String& error)
 {
-    auto unknown = [&] (const juce::String& arg)
-    {
+    auto unknown = [&] (const juce::String& arg) {
         error = "unknown option '" + arg + "' (see --help)";
         return false;
     };

@@ -59,7 +59,7 @@ int measureImpulseResponse (const juce::StringArray& args)
 {
     juce::AudioBuffer<float> ir;
     double rate = 0.0;
-    if (args.size() != 1 || !readAudio (args[0], ir, &rate))
+    if (args.size() != 1 || ! readAudio (args[0], ir, &rate))
     {
         std::cerr << "qtarn-presets: ir needs a readable impulse response" << std::endl;
         return 1;
@@ -92,7 +92,7 @@ int measureImpulseResponse (const juce::StringArray& args)
         std_ += t * level;
     }
     const auto slope = (n * std_ - st * sd) / (n * stt - st * st);
-    if (n < 2 || !(slope < 0.0))
+    if (n < 2 || ! (slope < 0.0))
     {
         std::cerr << "qtarn-presets: the response does not fall by 25 dB" << std::endl;
         return 1;
@@ -106,7 +106,7 @@ int measureLevel (const juce::StringArray& args)
     juce::AudioBuffer<float> dry, out;
     double rate = 0.0;
     const auto* preset = args.size() == 3 ? factory_presets::find (args[2]) : nullptr;
-    if (preset == nullptr || !readAudio (args[0], dry) || !readAudio (args[1], out, &rate) || dry.getNumChannels() != out.getNumChannels())
+    if (preset == nullptr || ! readAudio (args[0], dry) || ! readAudio (args[1], out, &rate) || dry.getNumChannels() != out.getNumChannels())
     {
         std::cerr << "qtarn-presets: level needs a dry file, its render with the same channels and a preset name" << std::endl;
         return 1;
@@ -117,16 +117,14 @@ int measureLevel (const juce::StringArray& args)
     // up 4 dB above about 1.7 kHz, a high-pass at 38 Hz), so that a kick drum's lows do not
     // outweigh what a listener hears; the sum of the channels' mean squares, ungated.
     const auto dryGain = std::cos (preset->values[9] * 0.01f * 1.57079637f);
-    const auto shelf = [rate]
-    {
+    const auto shelf = [rate] {
         const auto k = std::tan (juce::MathConstants<double>::pi * 1681.974450955533 / rate), q = 0.7071752369554196;
         const auto vh = std::pow (10.0, 3.999843853973347 / 20.0), vb = std::pow (vh, 0.4996667741545416);
         const auto a0 = 1.0 + k / q + k * k;
         return juce::IIRCoefficients ((vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
                                       1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
     }();
-    const auto highPass = [rate]
-    {
+    const auto highPass = [rate] {
         const auto k = std::tan (juce::MathConstants<double>::pi * 38.13547087602444 / rate), q = 0.5003270373238773;
         const auto a0 = 1.0 + k / q + k * k;
         return juce::IIRCoefficients (1.0, -2.0, 1.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);

@@ -1,9 +1,9 @@
 // qtarn-presets: the factory presets in the forms the hosts load, written at build time, and
 // the measurements scripts/presets.sh prints.
 #include "../common/CommandLine.h"
-#include "PresetMeasure.h"
 #include "engine/FactoryPresets.h"
 #include "engine/TarnProcessor.h"
+#include "PresetMeasure.h"
 
 #include <iostream>
 
@@ -33,7 +33,7 @@ juce::String checkAll()
     for (const auto& [fileName, text] : files)
     {
         juce::String error;
-        if (!factory_presets::parse (text, error))
+        if (! factory_presets::parse (text, error))
             return "presets/" + fileName + ": " + error;
     }
 
@@ -45,7 +45,7 @@ juce::String checkAll()
     TarnProcessor processor;
     for (const auto& preset : presets)
     {
-        if (!preset.name.containsOnly (allowed) || preset.name.trim() != preset.name)
+        if (! preset.name.containsOnly (allowed) || preset.name.trim() != preset.name)
             return "presets/" + preset.fileName + ": a name holds only letters, digits, spaces and hyphens (it names files)";
         if (factory_presets::find (preset.name) != &preset || factory_presets::find (preset.fileName.upToLastOccurrenceOf (".", false, false)) != &preset)
             return "presets/" + preset.fileName + ": another preset has the same name or file name";
@@ -100,14 +100,14 @@ int write (const juce::StringArray& args)
     const auto vst3 = standalone.getSiblingFile ("vst3");
 
     // A renamed or removed preset must not linger in what gets installed.
-    for (const auto& [dir, pattern] : { std::pair{ standalone, "*.state" }, std::pair{ vst3, "*.vstpreset" } })
+    for (const auto& [dir, pattern] : { std::pair { standalone, "*.state" }, std::pair { vst3, "*.vstpreset" } })
         for (const auto& old : dir.findChildFiles (juce::File::findFiles, false, pattern))
             old.deleteFile();
 
     for (const auto& preset : factory_presets::all())
     {
         const auto block = preset.stateBlock();
-        if (!writeFile (standalone.getChildFile (preset.name + ".state"), block) || !writeFile (vst3.getChildFile (preset.name + ".vstpreset"), vst3Preset (block)))
+        if (! writeFile (standalone.getChildFile (preset.name + ".state"), block) || ! writeFile (vst3.getChildFile (preset.name + ".vstpreset"), vst3Preset (block)))
             return fail ("cannot write into " + args[0]);
     }
     return 0;
@@ -125,7 +125,7 @@ int lv2 (const juce::StringArray& args)
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     const auto& uri = args[1];
     const auto manifestFile = bundle.getChildFile ("manifest.ttl");
-    if (!manifestFile.existsAsFile())
+    if (! manifestFile.existsAsFile())
         return fail ("no manifest.ttl in " + bundle.getFullPathName());
 
     const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
@@ -160,7 +160,7 @@ int lv2 (const juce::StringArray& args)
     }
     manifest = manifest.trimEnd() + "\n\n" + begin + "\n" + prefixes + entries + end + "\n";
 
-    if (!bundle.getChildFile ("presets.ttl").replaceWithText (presetsTtl) || !manifestFile.replaceWithText (manifest))
+    if (! bundle.getChildFile ("presets.ttl").replaceWithText (presetsTtl) || ! manifestFile.replaceWithText (manifest))
         return fail ("cannot write into " + bundle.getFullPathName());
     return 0;
 }

@@ -481,8 +481,7 @@ juce::int64 InputFile::countFlacFrames()
     if (decoder == nullptr)
         fail ("out of memory");
 
-    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
-    {
+    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
         auto& c = *static_cast<Count*> (data);
         ssize_t got;
         do
@@ -497,8 +496,7 @@ juce::int64 InputFile::countFlacFrames()
         c.position += got;
         return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     };
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
-    {
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data) {
         static_cast<Count*> (data)->frames += frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };

@@ -1,11 +1,11 @@
 // qtarn-render: offline rendering through the real processor, driven exactly as a host would.
+#include "engine/FactoryPresets.h"
+#include "engine/TarnProcessor.h"
+#include "engine/UntrustedXml.h"
 #include "RenderError.h"
 #include "RenderInput.h"
 #include "RenderOptions.h"
 #include "RenderOutput.h"
-#include "engine/FactoryPresets.h"
-#include "engine/TarnProcessor.h"
-#include "engine/UntrustedXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

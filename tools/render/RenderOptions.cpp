@@ -9,27 +9,26 @@ juce::String renderUsage()
            "\n"
            "Renders audio through the Q-TARN processor exactly as a host would.\n"
            "\n"
-           + command_line::parameterUsage() +
-           "  --preset NAME       load a factory preset first (any case); --state and options\n"
-           "                      given as well override it\n"
-           "  --list-presets      print the factory presets' names, one a line, and exit\n"
-           "  --state FILE        load a saved state first; options given as well override it\n"
-           "  --block N           block size, 1..65536 (default 512)\n"
-           "  --tail S            seconds rendered after the input ends (default 0)\n"
-           "  --impulse           input is a single 1.0 sample per channel, then silence\n"
-           "  --rate HZ           sample rate for --impulse (default 48000)\n"
-           "  --channels N        channel count for --impulse (default 2)\n"
-           "  --length S          length of the --impulse input in seconds (default 1)\n"
-           "  --bits 16|24|32     output format; 32 is 32-bit float (default 32, or 24 where\n"
-           "                      the output format cannot hold floats: AIFF, FLAC)\n"
-           "  --quiet             no progress bar\n"
-           "  --help, -h          this text\n"
-           "  --                  ends the options (for file names starting with '-')\n"
-           "\n"
-           "Input: WAV, AIFF, FLAC (and Ogg Vorbis), recognised by content. Output format\n"
-           "follows OUTPUT's extension (.wav by default, .aif/.aiff, .flac). '-' as INPUT reads\n"
-           "standard input, as OUTPUT writes WAV to standard output. Errors exit with status 2;\n"
-           "SIGINT, SIGTERM and SIGHUP with 128 + the signal.\n";
+           + command_line::parameterUsage() + "  --preset NAME       load a factory preset first (any case); --state and options\n"
+                                              "                      given as well override it\n"
+                                              "  --list-presets      print the factory presets' names, one a line, and exit\n"
+                                              "  --state FILE        load a saved state first; options given as well override it\n"
+                                              "  --block N           block size, 1..65536 (default 512)\n"
+                                              "  --tail S            seconds rendered after the input ends (default 0)\n"
+                                              "  --impulse           input is a single 1.0 sample per channel, then silence\n"
+                                              "  --rate HZ           sample rate for --impulse (default 48000)\n"
+                                              "  --channels N        channel count for --impulse (default 2)\n"
+                                              "  --length S          length of the --impulse input in seconds (default 1)\n"
+                                              "  --bits 16|24|32     output format; 32 is 32-bit float (default 32, or 24 where\n"
+                                              "                      the output format cannot hold floats: AIFF, FLAC)\n"
+                                              "  --quiet             no progress bar\n"
+                                              "  --help, -h          this text\n"
+                                              "  --                  ends the options (for file names starting with '-')\n"
+                                              "\n"
+                                              "Input: WAV, AIFF, FLAC (and Ogg Vorbis), recognised by content. Output format\n"
+                                              "follows OUTPUT's extension (.wav by default, .aif/.aiff, .flac). '-' as INPUT reads\n"
+                                              "standard input, as OUTPUT writes WAV to standard output. Errors exit with status 2;\n"
+                                              "SIGINT, SIGTERM and SIGHUP with 128 + the signal.\n";
 }
 
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
@@ -45,8 +44,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
     syntax.valued.addArray (command_line::parameterOptions());
     syntax.dashesEndOptions = true;
 
-    const auto take = [&o] (const command_line::Given& g) -> juce::String
-    {
+    const auto take = [&o] (const command_line::Given& g) -> juce::String {
         const auto& name = g.name;
 
         if (name == "help")
@@ -124,8 +122,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         return std::nullopt;
     }
 
-    const auto path = [] (const juce::String& name)
-    { return name == "-" ? name : juce::File::getCurrentWorkingDirectory().getChildFile (name).getFullPathName(); };
+    const auto path = [] (const juce::String& name) { return name == "-" ? name : juce::File::getCurrentWorkingDirectory().getChildFile (name).getFullPathName(); };
     if (! o.impulse)
         o.input = path (positional[0]);
     o.output = path (positional[wanted - 1]);

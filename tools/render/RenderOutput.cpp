@@ -111,7 +111,9 @@ juce::String followLinks (const juce::String& path)
 
 void installSignalHandlers()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = removeTemporaryAndExit;
     sigemptyset (&action.sa_mask);
     for (int s : { SIGINT, SIGTERM, SIGHUP })
@@ -253,8 +255,7 @@ void OutputTarget::commit()
     if (spoolFd >= 0 && error == 0)
         copySpoolToTarget();
 
-    auto check = [this] (int result)
-    {
+    auto check = [this] (int result) {
         if (result != 0 && error == 0)
             error = errno;
     };

@@ -1,8 +1,8 @@
 // qtarn-snapshot: draws the real editor, fed by the real processor, into a PNG without a display.
 
-#include "SnapshotOptions.h"
 #include "editor/TarnEditor.h"
 #include "engine/TarnProcessor.h"
+#include "SnapshotOptions.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +36,7 @@ struct TemporaryHome
     ~TemporaryHome()
     {
         std::error_code ignored;
-        if (!path.empty())
+        if (! path.empty())
             std::filesystem::remove_all (path, ignored);
     }
 
@@ -70,7 +70,7 @@ int run (const SnapshotOptions& options)
     if (options.state != juce::File())
     {
         juce::MemoryBlock data;
-        if (!options.state.existsAsFile() || !options.state.loadFileAsData (data))
+        if (! options.state.existsAsFile() || ! options.state.loadFileAsData (data))
             return fail ("cannot read state file '" + options.state.getFullPathName() + "'");
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }
@@ -110,13 +110,13 @@ int run (const SnapshotOptions& options)
 
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
-    if (!format.writeImageToStream (image, png))
+    if (! format.writeImageToStream (image, png))
         return fail ("could not encode the picture");
 
     const auto& out = options.output;
-    if (!out.getParentDirectory().isDirectory())
+    if (! out.getParentDirectory().isDirectory())
         return fail ("cannot write '" + out.getFullPathName() + "': no such folder");
-    if (!out.replaceWithData (png.getData(), png.getDataSize()))
+    if (! out.replaceWithData (png.getData(), png.getDataSize()))
         return fail ("cannot write '" + out.getFullPathName() + "'");
 
     return 0;
@@ -127,7 +127,7 @@ int main (int argc, char** argv)
 {
     juce::String error;
     const auto options = parseSnapshotOptions (command_line::arguments (argc, argv), error);
-    if (!options)
+    if (! options)
         return fail (error);
 
     if (options->help)

@@ -16,11 +16,10 @@ juce::String snapshotUsage()
            "                      at -12 dBFS, or one 1.0 sample at the start (default silence)\n"
            "  --ticks N           animation ticks before the picture, each after 1/30 s of the\n"
            "                      feed at 48000 Hz (default 0)\n"
-           + command_line::parameterUsage() +
-           "  --state FILE        load a saved state first; options given as well override it\n"
-           "  --help              this text\n"
-           "\n"
-           "Errors exit with status 2.\n";
+           + command_line::parameterUsage() + "  --state FILE        load a saved state first; options given as well override it\n"
+                                              "  --help              this text\n"
+                                              "\n"
+                                              "Errors exit with status 2.\n";
 }
 
 std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& args, juce::String& error)
@@ -34,8 +33,7 @@ std::optional<SnapshotOptions> parseSnapshotOptions (const juce::StringArray& ar
     syntax.valued = { "scale", "panel", "feed", "ticks", "state" };
     syntax.valued.addArray (command_line::parameterOptions());
 
-    const auto take = [&o] (const command_line::Given& g) -> juce::String
-    {
+    const auto take = [&o] (const command_line::Given& g) -> juce::String {
         const auto& name = g.name;
 
         if (name == "help")
