@@ -1,6 +1,7 @@
 #include "editor/Backdrop.h"
 
 #include "editor/EditorLayout.h"
+#include "editor/Sse2.h"
 #include "look/Art.h"
 #include "look/Palette.h"
 
@@ -8,13 +9,6 @@
 
 #if QTARN_HAS_ART
  #include <BinaryData.h>
-#endif
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define QTARN_SSE2 1
-#else
- #define QTARN_SSE2 0
 #endif
 
 namespace

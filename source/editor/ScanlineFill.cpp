@@ -1,15 +1,10 @@
 #include "editor/ScanlineFill.h"
 
+#include "editor/Sse2.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define QTARN_SSE2 1
-#else
- #define QTARN_SSE2 0
-#endif
 
 namespace
 {
