@@ -118,6 +118,7 @@ TEST (MachineSettings, ScalesAreClampedOnceForEveryone)
         // the settings file could not hold.
         editor_testing::Harness h (stored);
         EXPECT_EQ (h.editor->getTransform().mat00, applied) << stored;
+        EXPECT_EQ (h.editor->settingsPanel.scaleBox.getSelectedId(), juce::roundToInt (applied * 100.0f)) << stored;
     }
 }
 

@@ -46,8 +46,9 @@ void SettingsPanel::refresh()
     for (auto percent : windowSizes)
         scaleBox.addItem (percentText (percent), percent);
 
-    // Only a scale read from the settings file can miss the list, e.g. 80 %.
-    const auto current = (int) std::nearbyint (processor.uiScale * 100.0f);
+    // Only a scale read from the settings file can miss the list, e.g. 80 %. The page shows the
+    // scale the editor applies, whatever a caller stored.
+    const auto current = (int) std::nearbyint (machine_settings::clampScale (processor.uiScale) * 100.0f);
 
     if (scaleBox.indexOfItemId (current) < 0)
         scaleBox.addItem (percentText (current), current);
