@@ -52,6 +52,7 @@ void TarnEditor::setUpKnobs()
         knob.y = spec.y;
         knob.radius = spec.radius;
         knob.big = spec.big;
+        knobParams[i] = processor.apvts.getRawParameterValue (knob.id);
 
         auto& s = knob.slider;
         s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

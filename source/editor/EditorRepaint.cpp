@@ -1,6 +1,7 @@
 #include "editor/TarnEditor.h"
 
 #include "editor/EditorLayout.h"
+#include "engine/TarnParameters.h"
 #include "look/Meters.h"
 #include "look/Painters.h"
 #include "look/Palette.h"
@@ -38,9 +39,10 @@ juce::Rectangle<float> readoutArea (const TarnEditor::KnobSpot& knob)
 /** The panel whose graph draws the parameter, if any. */
 const juce::Rectangle<float>* graphOf (const juce::String& id)
 {
-    if (id == "predelay" || id == "decay" || id == "size" || id == "early")
+    using namespace parameter_table;
+    if (id == predelay.id || id == decay.id || id == size.id || id == early.id)
         return &spacePanel;
-    if (id == "lowcut" || id == "highcut")
+    if (id == lowcut.id || id == highcut.id)
         return &tonePanel;
     return nullptr;
 }
@@ -166,9 +168,7 @@ void TarnEditor::changedParameterViews (juce::RectangleList<int>& areas)
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& knob = knobs[i];
-        auto& raw = knobParams[i];
-        if (raw == nullptr)
-            raw = processor.apvts.getRawParameterValue (knob.id);
+        const auto* raw = knobParams[i];
         const auto value = raw != nullptr ? raw->load() : 0.0f;
         const auto hover = knob.slider.isMouseOverOrDragging();
 
@@ -183,9 +183,7 @@ void TarnEditor::changedParameterViews (juce::RectangleList<int>& areas)
         shown.hover[i] = hover;
     }
 
-    if (typeParam == nullptr)
-        typeParam = processor.apvts.getRawParameterValue ("type");
-    if (const auto value = typeParam != nullptr ? typeParam->load() : 0.0f; value != shown.type)
+    if (const auto value = processor.typeParam != nullptr ? processor.typeParam->load() : 0.0f; value != shown.type)
     {
         areas.add (plaque.getBounds());
         shown.type = value;

@@ -217,7 +217,6 @@ private:
     FrameClock frameClock { 1000.0 / 30.0, 5.0 };
     /** The parameters the frames compare, looked up once. */
     std::array<const std::atomic<float>*, 9> knobParams {};
-    const std::atomic<float>* typeParam = nullptr;
     /** Last, so that it is detached before anything its callback reaches is destroyed. */
     juce::VBlankAttachment vBlankAttachment;
 
