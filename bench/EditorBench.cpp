@@ -114,7 +114,9 @@ void EditorFrame (benchmark::State& state)
 {
     const auto scale = (float) state.range (0) / 100.0f;
     BusyEditor busy (scale);
-    auto image = canvas (scale);
+    // The window's image as the X11 peer keeps it with shared memory: ARGB, each repainted
+    // area cleared before the paint.
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (960.0f * scale), juce::roundToInt (640.0f * scale), true);
     juce::Random random (7);
     double repainted = 0;
 
@@ -135,6 +137,8 @@ void EditorFrame (benchmark::State& state)
             device.add ((r.toFloat() * scale).getSmallestIntegerContainer());
         if (! device.isEmpty())
         {
+            for (const auto& r : device)
+                image.clear (r);
             juce::LowLevelGraphicsSoftwareRenderer context (image, {}, device);
             juce::Graphics g (context);
             g.addTransform (juce::AffineTransform::scale (scale));

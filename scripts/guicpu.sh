@@ -77,8 +77,9 @@ measure()
     w0=$(wakeups)
     t0=$(date +%s.%N)
     if [[ -n "${GUICPU_PROFILE:-}" ]]; then
-        # perf's own record of where the app spends the window, one file per case.
-        perf record -q -g -p "$app_pid" -o "$GUICPU_PROFILE/${what//[^a-z0-9.]/_}.perf" -- sleep "$seconds" >/dev/null 2>&1
+        # perf's own record of where the app spends the window, one file per case; the
+        # call graphs come from the stack (DWARF), as the build keeps no frame pointers.
+        perf record -q --call-graph dwarf,32768 -F 300 -p "$app_pid" -o "$GUICPU_PROFILE/${what//[^a-z0-9.]/_}.perf" -- sleep "$seconds" >/dev/null 2>&1
     else
         sleep "$seconds"
     fi

@@ -1,5 +1,6 @@
 #include "editor/Backdrop.h"
 
+#include "editor/DeviceCopy.h"
 #include "editor/EditorLayout.h"
 #include "editor/Sse2.h"
 #include "look/Art.h"
@@ -549,8 +550,9 @@ void Backdrop::blit (juce::Graphics& g, const Cached& c, float scale, float opac
         juce::Graphics::ScopedSaveState saved (g);
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.setOpacity (opacity);
-        g.drawImageTransformed (c.image, juce::AffineTransform::translation ((float) c.origin.x, (float) c.origin.y)
-                                             .scaled (1.0f / scale));
+        const auto placement = juce::AffineTransform::translation ((float) c.origin.x, (float) c.origin.y).scaled (1.0f / scale);
+        if (! copyOpaqueToDevice (g, c.image, placement))
+            g.drawImageTransformed (c.image, placement);
     }
 
     g.setOpacity (1.0f);

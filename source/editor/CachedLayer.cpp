@@ -1,5 +1,7 @@
 #include "editor/CachedLayer.h"
 
+#include "editor/DeviceCopy.h"
+
 #include <cstring>
 
 void CachedLayer::prepare (float scale, juce::Rectangle<float> area, bool opaque)
@@ -35,7 +37,8 @@ void CachedLayer::blit (juce::Graphics& g, const juce::Image& picture) const
     // quality only matters where float rounding leaves the scale a hair away from 1.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
-                                         .scaled (1.0f / drawnScale));
+    const auto placement = juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / drawnScale);
+    if (! copyOpaqueToDevice (g, picture, placement))
+        g.drawImageTransformed (picture, placement);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 }
