@@ -16,8 +16,7 @@ juce::Image patterned (juce::Image::PixelFormat format, int w, int h, int seed)
     juce::Image image (format, w, h, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7 + y + seed), (juce::uint8) (y * 3 + seed), (juce::uint8) ((x ^ y) * 5),
-                                                  (juce::uint8) (format == juce::Image::ARGB ? 40 + (x + y) % 200 : 255)));
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7 + y + seed), (juce::uint8) (y * 3 + seed), (juce::uint8) ((x ^ y) * 5), (juce::uint8) (format == juce::Image::ARGB ? 40 + (x + y) % 200 : 255)));
     return image;
 }
 
