@@ -6,6 +6,7 @@
 #include "look/Art.h"
 #include "look/Palette.h"
 
+#include <cstring>
 #include <optional>
 
 #if QTARN_HAS_ART
@@ -394,8 +395,23 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
     const auto reach = std::sqrt (maxDist);
     const double gx = gradient.point1.x, gy = gradient.point1.y;
     glowIndex.resize ((size_t) w);
-    glowAdd.resize ((size_t) (3 * w));
-    glowKeep.resize ((size_t) (3 * w));
+    // One spare byte and word at the end, for the last column's whole-word writes.
+    glowAdd.resize ((size_t) (3 * w + 1));
+    glowKeep.resize ((size_t) (3 * w + 1));
+
+    // Each entry as the bytes it adds (blue, green, red) and the 256 less its alpha it keeps
+    // of each, in words whose fourth part is spare.
+    glowAddWords.resize ((size_t) last + 1);
+    glowKeepWords.resize ((size_t) last + 1);
+    for (int i = 0; i <= last; ++i)
+    {
+        const auto& src = glowTable[i];
+        const juce::uint8 bytes[4] { src.getBlue(), src.getGreen(), src.getRed(), 0 };
+        const auto k = (juce::uint16) (0x100 - src.getAlpha());
+        const juce::uint16 keeps[4] { k, k, k, 0 };
+        std::memcpy (&glowAddWords[(size_t) i], bytes, sizeof (bytes));
+        std::memcpy (&glowKeepWords[(size_t) i], keeps, sizeof (keeps));
+    }
 
     // The darkened sides depend on the column alone: one row of them drawn by the renderer
     // gives every column's alpha.
@@ -480,18 +496,16 @@ void Backdrop::composeBand (juce::Image& image, juce::Point<int> origin, float s
                 index[x] = (int) (std::sqrt (juce::jmin (px * px + py * py, limit)) * toIndex + 0.5f);
             }
 
-            // The colours looked up byte by byte, then blended in one vectorised pass; a clear
-            // entry adds nothing and keeps everything.
+            // The colours looked up a pixel at a time, as whole words that each column writes
+            // over the spare end of the one before, then blended in one vectorised pass; a
+            // clear entry adds nothing and keeps everything.
             auto* add = glowAdd.data();
             auto* keep = glowKeep.data();
             for (int column = x0; column < x1; ++column)
             {
-                const auto& src = glowTable[juce::jmin (last, index[column])];
-                const auto k = (juce::uint16) (0x100 - src.getAlpha());
-                add[3 * column] = src.getBlue();
-                add[3 * column + 1] = src.getGreen();
-                add[3 * column + 2] = src.getRed();
-                keep[3 * column] = keep[3 * column + 1] = keep[3 * column + 2] = k;
+                const auto entry = (size_t) juce::jmin (last, index[column]);
+                std::memcpy (add + 3 * column, &glowAddWords[entry], sizeof (juce::uint32));
+                std::memcpy (keep + 3 * column, &glowKeepWords[entry], sizeof (juce::uint64));
             }
             blendBytes (d + 3 * x0, add + 3 * x0, keep + 3 * x0, 3 * (x1 - x0));
         }

@@ -88,6 +88,9 @@ private:
     /** One row of the glow's colours and of what each leaves of the bytes under it. */
     std::vector<juce::uint8> glowAdd;
     std::vector<juce::uint16> glowKeep;
+    /** The table's entries as a column writes them into those rows. */
+    std::vector<juce::uint32> glowAddWords;
+    std::vector<juce::uint64> glowKeepWords;
     /** How much of each byte of a band row stays under the darkened sides (256 in between). */
     std::vector<juce::uint16> sideKeep;
     /** What the sides add: nothing, a row of zeros. */
