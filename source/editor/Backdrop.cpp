@@ -560,13 +560,8 @@ void Backdrop::blit (juce::Graphics& g, const Cached& c, float scale, float opac
 {
     if (c.image.isValid())
     {
-        // Undoing the device scale leaves a whole-pixel translation, which the renderer copies.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.setOpacity (opacity);
-        const auto placement = juce::AffineTransform::translation ((float) c.origin.x, (float) c.origin.y).scaled (1.0f / scale);
-        if (! copyOpaqueToDevice (g, c.image, placement))
-            g.drawImageTransformed (c.image, placement);
+        drawAtDevicePixels (g, c.image, c.origin, scale);
     }
 
     g.setOpacity (1.0f);

@@ -33,12 +33,7 @@ void CachedLayer::copyToFrame()
 
 void CachedLayer::blit (juce::Graphics& g, const juce::Image& picture) const
 {
-    // Undoing the device scale leaves a whole-pixel translation, so the copy is exact; low
-    // quality only matters where float rounding leaves the scale a hair away from 1.
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / drawnScale);
-    if (! copyOpaqueToDevice (g, picture, placement))
-        g.drawImageTransformed (picture, placement);
+    drawAtDevicePixels (g, picture, origin, drawnScale);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 }

@@ -101,3 +101,14 @@ bool copyOpaqueToDevice (juce::Graphics& g, const juce::Image& picture, const ju
 
     return true;
 }
+
+void drawAtDevicePixels (juce::Graphics& g, const juce::Image& picture, juce::Point<int> origin, float scale)
+{
+    // Undoing the device scale leaves a whole-pixel translation, so the copy is exact; low
+    // quality only matters where float rounding leaves the scale a hair away from 1.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto placement = juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale);
+    if (! copyOpaqueToDevice (g, picture, placement))
+        g.drawImageTransformed (picture, placement);
+}

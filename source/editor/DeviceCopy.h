@@ -11,3 +11,8 @@
     of rectangles at full opacity, or the placement is not a whole-pixel offset: the caller
     then draws the picture as usual. */
 bool copyOpaqueToDevice (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
+
+/** Draws picture, whose top-left corner is the device pixel origin at the device scale, at
+    the current opacity and without resampling: as row copies where copyOpaqueToDevice can,
+    with the renderer otherwise. Leaves g's state as it found it. */
+void drawAtDevicePixels (juce::Graphics& g, const juce::Image& picture, juce::Point<int> origin, float scale);
